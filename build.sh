@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Sets up, builds, tests and demonstrates libzorvik.
+#
+#   ./build.sh setup   install missing Debian packages (when run as root)
+#   ./build.sh build   configure and build (the default)
+#   ./build.sh test    set up, build and run the whole suite with ctest
+#   ./build.sh demo    set up, build and run the example host program
+#   ./build.sh bench   set up, build and run the benchmarks
+#
+# Environment: BUILD_DIR (default build), ZORVIK_SANITIZE=1 for an
+# AddressSanitizer + UndefinedBehaviorSanitizer build, ZORVIK_M32=1 for the
+# 32-bit build (default directory build-m32), JOBS (default: number of cores).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+action=${1:-build}
+m32=${ZORVIK_M32:-0}
+sanitize=${ZORVIK_SANITIZE:-0}
+if [ "$m32" = 1 ]; then BUILD_DIR=${BUILD_DIR:-build-m32}; else BUILD_DIR=${BUILD_DIR:-build}; fi
+JOBS=${JOBS:-$(nproc)}
+
+packages() {
+    echo cmake g++ make pkg-config libxml2-dev libgtest-dev libbenchmark-dev valgrind
+    if [ "$m32" = 1 ]; then echo g++-multilib libxml2-dev:i386 libgtest-dev:i386; fi
+}
+
+setup() {
+    local missing=()
+    for p in $(packages); do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" != 0 ]; then
+        echo "build.sh: missing packages (install them as root): ${missing[*]}" >&2
+        return 0
+    fi
+    if [ "$m32" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+configure() {
+    local args=(-S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    if [ "$sanitize" = 1 ]; then args+=(-DZORVIK_SANITIZE=ON -DZORVIK_BUILD_BENCH=OFF); fi
+    if [ "$m32" = 1 ]; then
+        export PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
+        args+=(-DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_LIBRARY_ARCHITECTURE=i386-linux-gnu
+               -DZORVIK_BUILD_BENCH=OFF)
+    fi
+    cmake "${args[@]}"
+}
+
+build() {
+    configure
+    cmake --build "$BUILD_DIR" -j "$JOBS"
+}
+
+if [ "$sanitize" = 1 ]; then
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=0:detect_leaks=1}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+fi
+
+case "$action" in
+    setup) setup ;;
+    build) setup; build ;;
+    test)
+        setup; build
+        ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" ;;
+    demo)
+        setup; build
+        "$BUILD_DIR/bin/zorvik_demo" ;;
+    bench)
+        setup; build
+        for b in "$BUILD_DIR"/bin/bench_*; do "$b"; done ;;
+    *) echo "usage: $0 [setup|build|test|demo|bench]" >&2; exit 2 ;;
+esac
