@@ -1,0 +1,15 @@
+// Checks that a text is well-formed UTF-8 before it is treated as a path.
+#ifndef ZORVIK_PLINTH_UTF8_VALIDITY_H
+#define ZORVIK_PLINTH_UTF8_VALIDITY_H
+
+namespace plinth {
+namespace detail {
+
+// Rejects stray continuation bytes, truncated sequences, overlong forms,
+// UTF-16 surrogates and code points above U+10FFFF.
+bool isValidUtf8(const char* text);
+
+}  // namespace detail
+}  // namespace plinth
+
+#endif
