@@ -1,0 +1,39 @@
+// Where log records and the settings file are: the default log directory,
+// log file names, the host application's name and resources directory.
+#ifndef ZORVIK_COMLOG_LOG_PATHS_H
+#define ZORVIK_COMLOG_LOG_PATHS_H
+
+#include <cstddef>
+#include <string>
+
+namespace comlog {
+
+// The default log directory as one log call needs it: looked up and created
+// at most once however many names are resolved into it.
+class DefaultLogDirectory {
+public:
+    // The directory, or null when there is none (getDefaultOutputPath).
+    const char* path();
+    // Whether the directory exists, creating it when missing (createDirectory).
+    bool exists();
+
+private:
+    enum class State { kUnknown, kYes, kNo };
+    State found_ = State::kUnknown;
+    State created_ = State::kUnknown;
+    char path_[1024] = {};
+};
+
+// get_fullpath with the directory lookups of the current call.
+bool resolveLogFile(DefaultLogDirectory& directory, char* out, size_t outSize,
+                    const char* nameOrPath);
+
+// getModuleFileName and createFilePathFromModulePath for a known executable
+// path, their pointer and size arguments already checked.
+bool hostNameOf(const std::string& executable, char* out, size_t outSize, bool stripExtension);
+bool resourceFilePathOf(const std::string& executable, const char* name, char* out,
+                        size_t outSize);
+
+}  // namespace comlog
+
+#endif

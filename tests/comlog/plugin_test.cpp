@@ -1,0 +1,314 @@
+// The companion plug-in on its own: record format and escaping, the level
+// filter, rotation, failures, and appends from many threads and processes.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include "comlog_test_util.h"
+#include "log_capture.h"
+#include "zorvik/applogger_info.h"
+
+namespace {
+
+using comlog_test::TempDir;
+
+// What the runtime level callback answers.
+struct RuntimeLevel {
+    bool set = false;
+    std::string text;
+} g_runtime;
+
+bool runtimeLevel(char* out, size_t outSize) {
+    std::snprintf(out, outSize, "%s", g_runtime.text.c_str());
+    return g_runtime.set;
+}
+
+class ComlogPlugin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        handle_ = dlopen(COMLOG_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+        write_ = reinterpret_cast<zorvik_alWrite_fn>(dlsym(handle_, "alWrite"));
+        ASSERT_NE(write_, nullptr);
+        std::memset(&record_, 0, sizeof record_);
+        setPath(logPath());
+        std::strcpy(record_.level, "d");
+        record_.maxsize = 26214400;
+        record_.rotation = 2;
+        g_runtime = RuntimeLevel();
+    }
+    void TearDown() override {
+        if (handle_ != nullptr) dlclose(handle_);
+    }
+
+    void setPath(const std::string& path) {
+        std::memset(record_.path, 0, sizeof record_.path);
+        std::snprintf(record_.path, sizeof record_.path, "%s", path.c_str());
+    }
+    std::string logPath() const { return dir_ / "logs/test.log"; }
+    void log(const char* message, char level = 'e', const char* subComponent = "") {
+        write_("src/file.cpp", 42, &record_, "comlib", subComponent, 5, level, message);
+    }
+    std::vector<LogRecord> records(const std::string& path) const {
+        std::vector<LogRecord> parsed;
+        for (const std::string& line : comlog_test::readLines(path)) {
+            LogRecord record;
+            EXPECT_TRUE(parseLogRecord(line, &record)) << line;
+            parsed.push_back(record);
+        }
+        return parsed;
+    }
+    std::vector<std::string> messages(const std::string& path) const {
+        std::vector<std::string> texts;
+        for (const LogRecord& record : records(path)) texts.push_back(record.message);
+        return texts;
+    }
+
+    TempDir dir_;
+    void* handle_ = nullptr;
+    zorvik_alWrite_fn write_ = nullptr;
+    tagAPPLOGGER_INFO_t record_;
+};
+
+TEST_F(ComlogPlugin, OneEscapedRecordPerLine) {
+    log("tab\tnew\nline back\\slash \x01", 'e', "");
+    log("second", 'd', "sub");
+    const std::vector<LogRecord> written = records(logPath());  // the directory was made
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0].message, "tab\tnew\nline back\\slash \x01");
+    EXPECT_EQ(written[0].level, 'e');
+    EXPECT_EQ(written[0].code, 5u);
+    EXPECT_EQ(written[0].file, "src/file.cpp");
+    EXPECT_EQ(written[0].line, 42u);
+    EXPECT_EQ(written[0].component, "comlib");
+    EXPECT_EQ(written[1].component, "comlib/sub");
+    // YYYY-MM-DD HH:MM:SS.mmm
+    ASSERT_EQ(written[0].time.size(), 23u);
+    EXPECT_EQ(written[0].time[4], '-');
+    EXPECT_EQ(written[0].time[10], ' ');
+    EXPECT_EQ(written[0].time[19], '.');
+    const std::string raw = comlog_test::readFile(logPath());
+    EXPECT_NE(raw.find("tab\\tnew\\nline back\\\\slash \\x01"), std::string::npos);
+}
+
+TEST_F(ComlogPlugin, AppIdAndSeparatorsFromTheRecord) {
+    std::strcpy(record_.AppId, "com.example.app");
+    log("with app id");
+    std::vector<LogRecord> written = records(logPath());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].message, "with app id");
+    const std::string line = comlog_test::readLines(logPath())[0];
+    EXPECT_EQ(line.substr(24, 16), "com.example.app\t");
+
+    const std::string custom = dir_ / "custom.log";
+    setPath(custom);
+    record_.AppId[0] = '\0';
+    std::strcpy(record_.FieldSep, "||");
+    std::strcpy(record_.RecordSep, ";");
+    log("a|b;c");
+    log("next");
+    const std::string content = comlog_test::readFile(custom);
+    // Separator bytes inside a field are escaped: two records, each with seven fields.
+    EXPECT_NE(content.find("||a\\x7cb\\x3bc;"), std::string::npos) << content;
+    size_t records = 0, fields = 0;
+    for (char c : content) records += c == ';';
+    for (size_t at = content.find("||"); at != std::string::npos; at = content.find("||", at + 2)) ++fields;
+    EXPECT_EQ(records, 2u);
+    EXPECT_EQ(fields, 12u);
+}
+
+TEST_F(ComlogPlugin, LevelFilter) {
+    struct Case {
+        const char* configured;
+        bool runtimeSet;
+        const char* runtime;
+        char level;
+        bool written;
+    };
+    const Case cases[] = {
+        {"e", false, "", 'e', true},   {"e", false, "", 'i', false}, {"e", false, "", 'd', false},
+        {"i", false, "", 'i', true},   {"i", false, "", 'd', false}, {"d", false, "", 'd', true},
+        {"D", false, "", 'd', true},   {"debug", false, "", 'd', true},
+        {"x", false, "", 'i', false},  // an unknown configured level counts as e
+        {"d", false, "", 'w', true},   {"i", false, "", 'w', false},  // unknown record levels count as d
+        {"e", true, "d", 'd', true},   // the runtime level wins
+        {"d", true, "e", 'd', false},  {"d", true, "e", 'e', true},
+        {"i", true, "", 'd', false},   // an empty runtime level leaves the configured one
+        {"e", true, "zz", 'd', false}, {"d", false, "e", 'd', true},  // callback said no
+    };
+    record_.pfnGetRuntimeLogLevel = runtimeLevel;
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string path = dir_ / ("level" + std::to_string(index++) + ".log");
+        setPath(path);
+        std::strcpy(record_.level, c.configured);
+        g_runtime.set = c.runtimeSet;
+        g_runtime.text = c.runtime;
+        log("m", c.level);
+        EXPECT_EQ(comlog_test::exists(path), c.written)
+            << c.configured << " " << c.runtime << " " << c.level;
+    }
+}
+
+TEST_F(ComlogPlugin, RotatesBeforeTheFileWouldPassMaxsize) {
+    record_.maxsize = 300;
+    record_.rotation = 2;
+    std::vector<std::string> sent;
+    for (int i = 0; i < 40; ++i) {
+        sent.push_back("record number " + std::to_string(i));
+        log(sent.back().c_str());
+    }
+    const std::string base = logPath();
+    for (const std::string& path : {base, base + ".1", base + ".2"}) {
+        ASSERT_TRUE(comlog_test::exists(path)) << path;
+        EXPECT_LE(comlog_test::readFile(path).size(), 300u) << path;
+    }
+    EXPECT_FALSE(comlog_test::exists(base + ".3"));
+    // Oldest to newest: .2, .1, then the file itself, ending with the last record.
+    std::vector<std::string> kept = messages(base + ".2");
+    for (const std::string& path : {base + ".1", base}) {
+        const std::vector<std::string> more = messages(path);
+        kept.insert(kept.end(), more.begin(), more.end());
+    }
+    ASSERT_FALSE(kept.empty());
+    EXPECT_TRUE(std::equal(kept.rbegin(), kept.rend(), sent.rbegin()));
+}
+
+TEST_F(ComlogPlugin, RotationEdgeValues) {
+    struct Case {
+        int rotation;
+        unsigned long long maxsize;
+        int records;
+        int olderFiles;
+    };
+    const Case cases[] = {
+        {0, 200, 20, 0},         // no older file is kept
+        {-3, 200, 20, 0},
+        {INT_MAX, 200, 20, -1},  // every rotation kept, and cheap
+        {2, 0, 200, 0},          // no limit
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string path = dir_ / ("rot" + std::to_string(index++) + ".log");
+        setPath(path);
+        record_.rotation = c.rotation;
+        record_.maxsize = c.maxsize;
+        for (int i = 0; i < c.records; ++i) log("a record of some length to fill the file");
+        if (c.olderFiles == 0) {
+            EXPECT_FALSE(comlog_test::exists(path + ".1")) << c.rotation;
+        } else {
+            EXPECT_TRUE(comlog_test::exists(path + ".3")) << c.rotation;
+        }
+        if (c.maxsize > 0) {
+            EXPECT_LE(comlog_test::readFile(path).size(), c.maxsize);
+        }
+    }
+}
+
+TEST_F(ComlogPlugin, RecordLargerThanMaxsizeStandsAlone) {
+    record_.maxsize = 100;
+    log("short");
+    const std::string big(500, 'x');
+    log(big.c_str());
+    EXPECT_EQ(messages(logPath()), std::vector<std::string>{big});
+    EXPECT_EQ(messages(logPath() + ".1"), std::vector<std::string>{"short"});
+}
+
+TEST_F(ComlogPlugin, UnusablePathsDropTheRecord) {
+    comlog_test::writeFile(dir_ / "file", "");
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    const std::string paths[] = {dir_ / "file/below.log", dir_.path(), dir_ / "fifo", ""};
+    for (const std::string& path : paths) {
+        setPath(path);
+        const auto start = std::chrono::steady_clock::now();
+        log("dropped");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << path;
+    }
+    EXPECT_EQ(comlog_test::readFile(dir_ / "file"), "");
+    // A path that fills its whole array without a terminator is not read past.
+    std::memset(record_.path, 'p', sizeof record_.path);
+    log("dropped");
+    write_("f", 1, nullptr, "comlib", "", 0, 'e', "no record");
+    write_("f", 1, &record_, "comlib", "", 0, 'e', nullptr);
+}
+
+TEST_F(ComlogPlugin, FullDiskLeavesOnlyWholeRecords) {
+    log("first record fits");
+    const size_t before = comlog_test::readFile(logPath()).size();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The file-size limit makes the next write stop half-way, as a full disk does.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{static_cast<rlim_t>(before + 20), static_cast<rlim_t>(before + 20)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        log("this second record does not fit into the space that is left");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(messages(logPath()), std::vector<std::string>{"first record fits"});
+    log("third");
+    EXPECT_EQ(messages(logPath()), (std::vector<std::string>{"first record fits", "third"}));
+}
+
+// Records from threads and processes never interleave, also while rotating.
+TEST_F(ComlogPlugin, ThreadsAndProcessesNeverInterleave) {
+    record_.maxsize = 16384;
+    record_.rotation = 100000;
+    const int kProcesses = 4, kThreads = 4, kRecords = 150;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t) {
+                threads.emplace_back([this, p, t] {
+                    for (int i = 0; i < kRecords; ++i) {
+                        const std::string message = "p" + std::to_string(p) + " t" + std::to_string(t) +
+                                                    " r" + std::to_string(i) + " " + std::string(40, 'z');
+                        log(message.c_str());
+                    }
+                });
+            }
+            for (std::thread& thread : threads) thread.join();
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::set<std::string> seen;
+    size_t total = 0;
+    std::vector<std::string> files{logPath()};
+    for (int i = 1; comlog_test::exists(logPath() + "." + std::to_string(i)); ++i) {
+        files.push_back(logPath() + "." + std::to_string(i));
+    }
+    EXPECT_GT(files.size(), 2u);  // it did rotate
+    for (const std::string& file : files) {
+        for (const std::string& message : messages(file)) {
+            seen.insert(message);
+            ++total;
+        }
+    }
+    EXPECT_EQ(total, static_cast<size_t>(kProcesses * kThreads * kRecords));
+    EXPECT_EQ(seen.size(), total);
+}
+
+}  // namespace
