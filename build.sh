@@ -73,7 +73,7 @@ case "$action" in
         ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" ;;
     demo)
         setup; build
-        "$BUILD_DIR/bin/zorvik_demo" ;;
+        (cd "$BUILD_DIR" && ./bin/zorvik_demo) ;;
     bench)
         setup; build
         for b in "$BUILD_DIR"/bin/bench_*; do "$b"; done ;;
