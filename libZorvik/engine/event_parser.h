@@ -1,0 +1,71 @@
+// The event parser: libxml2's SAX parser over one byte buffer, reporting the
+// start and end of each element (names as written, prefixes included), each
+// parse error, and the end of the document with the error the parse ended with.
+#ifndef ZORVIK_ENGINE_EVENT_PARSER_H
+#define ZORVIK_ENGINE_EVENT_PARSER_H
+
+#include <string>
+
+struct _xmlParserCtxt;
+
+namespace zorvik {
+namespace engine {
+
+class EventParser;
+
+// Receives the events of one parse on the parsing thread, before parse() returns.
+class EventHandler {
+public:
+    virtual void didStartElement(EventParser& parser, const char* name) noexcept = 0;
+    virtual void didEndElement(EventParser& parser, const char* name) noexcept = 0;
+    virtual void parseErrorOccurred(EventParser& parser, long code) noexcept = 0;
+    virtual void didEndDocument(EventParser& parser) noexcept = 0;
+
+protected:
+    ~EventHandler() = default;
+};
+
+class EventParser {
+public:
+    // libxml2's error numbers that callers test.
+    static constexpr long kPrematureDocumentEnd = 5;  // also given for content after the root
+    static constexpr long kAbortedByHandler = 512;
+
+    EventParser() = default;
+    ~EventParser();
+    EventParser(const EventParser&) = delete;
+    EventParser& operator=(const EventParser&) = delete;
+
+    // Makes the parser over a private copy of the bytes; false when it cannot be made.
+    bool open(const unsigned char* data, unsigned long size) noexcept;
+    // Runs the whole parse; every event reaches handler before it returns.
+    // True when the parse ended without error.
+    bool parse(EventHandler& handler) noexcept;
+    // From inside an event: no further events but the end of the document.
+    void abortParsing() noexcept;
+
+    // Position in the document during an event, line counted from 1; 0 when unknown.
+    unsigned long lineNumber() const noexcept;
+    unsigned long columnNumber() const noexcept;
+    // The error the parse ended with, or 0.
+    long parserError() const noexcept;
+
+private:
+    friend struct EventDispatch;
+
+    void noteError(long code, bool fatal) noexcept;
+    void halt(long code) noexcept;
+
+    _xmlParserCtxt* context_ = nullptr;
+    EventHandler* handler_ = nullptr;
+    std::string qualifiedName_;  // reused for prefixed names
+    long error_ = 0;
+    bool errorIsFatal_ = false;
+    bool halted_ = false;   // no further events
+    bool aborted_ = false;  // halted by the handler
+};
+
+}  // namespace engine
+}  // namespace zorvik
+
+#endif

@@ -1,0 +1,82 @@
+#include "libZorvik/zorvik_saxDoc.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common_api.h"
+#include "zorvik/zorvik.h"
+
+using zorvik::engine::EventParser;
+
+zorvik_SaxDelegate::~zorvik_SaxDelegate() { std::free(state_.rootElementName); }
+
+void zorvik_SaxDelegate::didStartElement(EventParser& parser, const char* name) noexcept {
+    ++state_.depth;
+    if (state_.rootElementName == nullptr) {
+        state_.rootElementName = strdup(name);
+        if (state_.rootElementName == nullptr) {
+            // Without the name the root's end cannot be recognised.
+            parser.abortParsing();
+            return;
+        }
+        state_.isParseStarted = true;
+    }
+    // A second top-level element: what follows is not ours to parse.
+    if (state_.isFinishedRead) parser.abortParsing();
+}
+
+void zorvik_SaxDelegate::didEndElement(EventParser& parser, const char* name) noexcept {
+    --state_.depth;
+    if (state_.rootElementName == nullptr || state_.depth != 0 ||
+        std::strcmp(name, state_.rootElementName) != 0)
+        return;
+    state_.isFinishedRead = true;
+    state_.finishedLine = parser.lineNumber();
+    state_.finishedColumn = parser.columnNumber();
+    // Flagged here too, so that every closed root reports its position,
+    // whether or not bytes follow it.
+    state_.isParseFailed = true;
+}
+
+void zorvik_SaxDelegate::parseErrorOccurred(EventParser&, long code) noexcept {
+    // Trailing application data always produces an error: level 'd' only.
+    ZV_LOG('d', 0, "NSXMLParser parseErrorOccurred[%ld]", code);
+    state_.isParseFailed = true;
+}
+
+void zorvik_SaxDelegate::didEndDocument(EventParser& parser) noexcept {
+    const long code = parser.parserError();
+    if (code == 0) {
+        state_.isFinishedRead = true;
+        return;
+    }
+    ZV_LOG('d', 0, "NSXMLParser DocumentEndError[%ld]", code);
+    if (code == EventParser::kPrematureDocumentEnd || code == EventParser::kAbortedByHandler)
+        state_.isParseFailed = true;
+}
+
+unsigned int XMLParseExec(const unsigned char* data, unsigned long size, bool* isExistAppData,
+                          unsigned long* finishedLine, unsigned long* finishedColumn) {
+    if (data == nullptr || isExistAppData == nullptr || finishedColumn == nullptr ||
+        finishedLine == nullptr) {
+        ZV_LOG('e', 0,
+               "bad parameter. pData[%p] isExistAppData[%p] finishedColumn[%p] finishedLine[%p]",
+               static_cast<const void*>(data), static_cast<void*>(isExistAppData),
+               static_cast<void*>(finishedColumn), static_cast<void*>(finishedLine));
+        return zorvik::kBadParameter;
+    }
+    EventParser parser;
+    if (!parser.open(data, size)) {
+        ZV_LOG('e', 0, "[NSXMLParser initWithData:] failed. ");
+        return zorvik::kFailed;
+    }
+    zorvik_SaxDelegate delegate;
+    parser.parse(delegate);
+
+    if (!delegate.isFinishedRead())
+        return delegate.isParseStarted() ? zorvik::kRootNotClosed : zorvik::kFailed;
+    *isExistAppData = delegate.isParseFailed();
+    *finishedLine = delegate.isParseFailed() ? delegate.finishedLine() : 0;
+    *finishedColumn = delegate.isParseFailed() ? delegate.finishedColumn() : 0;
+    return zorvik::kOk;
+}

@@ -1,0 +1,328 @@
+// The document functions of the handle API.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "log_capture.h"
+#include "zorvik/zorvik.hpp"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+void* load(const std::string& bytes, int kind, unsigned int* code) {
+    // A copy of exactly the bytes, with no NUL behind them.
+    const Bytes exact = bytesOf(bytes);
+    return CreateDocByBin(exact.data(), exact.size(), kind, code);
+}
+
+std::string textOf(const void* doc) {
+    unsigned int code = 99;
+    const unsigned long length = GetXMLTextData(doc, nullptr, 0, &code);
+    EXPECT_EQ(code, 0u);
+    std::string text(length + 1, '\0');
+    EXPECT_EQ(GetXMLTextData(doc, &text[0], text.size(), &code), length);
+    EXPECT_EQ(code, 0u);
+    text.resize(length);
+    return text;
+}
+
+Bytes appDataOf(void* doc) {
+    unsigned int code = 99;
+    Bytes data(GetAppData(doc, nullptr, 0, &code));
+    EXPECT_EQ(code, 0u);
+    if (!data.empty()) {
+        EXPECT_EQ(GetAppData(doc, data.data(), data.size(), &code), data.size());
+    }
+    EXPECT_EQ(code, 0u);
+    return data;
+}
+
+Bytes containerOf(void* doc) {
+    unsigned int code = 99;
+    Bytes data(GetXMLandAppDataBin(doc, nullptr, 0, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(GetXMLandAppDataBin(doc, data.data(), data.size(), &code), data.size());
+    EXPECT_EQ(code, 0u);
+    return data;
+}
+
+std::string pointerText(const void* p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "0x%p", p);
+    return text;
+}
+
+TEST(HandleDocument, XmlTextLoadsWithoutATerminatingNul) {
+    unsigned int code = 99;
+    void* doc = load("<root><a>x</a></root>", 0, &code);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(code, 0u);
+    EXPECT_NE(textOf(doc).find("<a>x</a>"), std::string::npos);
+    EXPECT_TRUE(appDataOf(doc).empty());
+    DeleteDoc(doc);
+}
+
+TEST(HandleDocument, AContainerWithoutTheMarkerDoesNotLoad) {
+    LogCapture log;
+    unsigned int code = 99;
+    EXPECT_EQ(load("<root><a>x</a></root>", 1, &code), nullptr);
+    EXPECT_EQ(code, 1u);
+    EXPECT_TRUE(log.has('e', "findApplicationData() failed."));
+    EXPECT_TRUE(log.has('e', "DivideXMLandAppData() failed."));
+}
+
+TEST(HandleDocument, AContainerKeepsItsApplicationData) {
+    unsigned int code = 99;
+    void* doc = load("<cmd><a/></cmd>\x01\x02\x03", 1, &code);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(appDataOf(doc), (Bytes{1, 2, 3}));
+    Bytes expected = bytesOf(textOf(doc));
+    expected.insert(expected.end(), {1, 2, 3});
+    EXPECT_EQ(containerOf(doc), expected);
+    DeleteDoc(doc);
+}
+
+TEST(HandleDocument, AContainerWhoseRootNeverClosesGivesCode6) {
+    LogCapture log;
+    unsigned int code = 99;
+    EXPECT_EQ(load("<cmd><a>no end", 1, &code), nullptr);
+    EXPECT_EQ(code, 6u);
+    EXPECT_TRUE(log.has('e', "DivideXMLandAppData() failed."));
+}
+
+TEST(HandleDocument, EveryKindButOneMeansXmlTextOnly) {
+    for (const int kind : {2, 0, -1}) {
+        LogCapture log;
+        unsigned int code = 99;
+        void* doc = load("<cmd><a/></cmd>", kind, &code);
+        ASSERT_NE(doc, nullptr) << kind;
+        EXPECT_TRUE(appDataOf(doc).empty()) << kind;
+        DeleteDoc(doc);
+        // Trailing bytes are no application data here, so the text does not load.
+        EXPECT_EQ(load("<cmd><a/></cmd>abc", kind, &code), nullptr) << kind;
+        EXPECT_EQ(code, 1u) << kind;
+        EXPECT_TRUE(log.has('e', "LoadXMLData() failed.")) << kind;
+    }
+}
+
+TEST(HandleDocument, XmlTextEndsAtAnEmbeddedNul) {
+    unsigned int code = 99;
+    void* doc = load(std::string("<cmd><a/></cmd>\0 not read", 26), 0, &code);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(code, 0u);
+    DeleteDoc(doc);
+}
+
+TEST(HandleDocument, AnEmptyBufferGivesCode1WithEitherKind) {
+    const unsigned char none[1] = {0};
+    for (const int kind : {0, 1}) {
+        unsigned int code = 99;
+        EXPECT_EQ(CreateDocByBin(none, 0, kind, &code), nullptr) << kind;
+        EXPECT_EQ(code, 1u) << kind;
+    }
+}
+
+TEST(HandleDocument, ASizeWithoutRoomForTheNulIsRefused) {
+    // The copy would need size + 1 bytes; the size is refused before a byte is read.
+    const unsigned char bytes[] = "<cmd/>";
+    unsigned int code = 99;
+    EXPECT_EQ(CreateDocByBin(bytes, static_cast<unsigned long>(-1), 0, &code), nullptr);
+    EXPECT_EQ(code, 1u);
+}
+
+TEST(HandleDocument, ANewDocumentDeclaresVersionAndEncoding) {
+    unsigned int code = 99;
+    void* doc = CreateNewDoc("cmd", nullptr, nullptr, &code);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(code, 0u);
+    const std::string text = textOf(doc);
+    EXPECT_NE(text.find("version=\"1.0\""), std::string::npos) << text;
+    EXPECT_NE(text.find("encoding=\"utf-8\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("standalone"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 6), "</cmd>");
+    DeleteDoc(doc);
+}
+
+TEST(HandleDocument, TextFollowsTheSizeProtocol) {
+    LogCapture log;
+    unsigned int code = 99;
+    void* doc = load("<cmd><a>\xe6\x97\xa5\xe6\x9c\xac</a></cmd>", 0, &code);
+    ASSERT_NE(doc, nullptr);
+    const unsigned long n = GetXMLTextData(doc, nullptr, 0, &code);
+    EXPECT_EQ(code, 0u);
+    std::string buffer(n + 1, '#');
+    EXPECT_EQ(GetXMLTextData(doc, &buffer[0], n, &code), 0u);
+    EXPECT_EQ(code, 3u);
+    EXPECT_EQ(buffer, std::string(n + 1, '#'));
+    EXPECT_TRUE(log.has('e', "GetXMLTextDataDoc() failed."));
+    EXPECT_EQ(GetXMLTextData(doc, &buffer[0], n + 1, &code), n);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(buffer[n], '\0');
+    EXPECT_NE(buffer.find("\xe6\x97\xa5\xe6\x9c\xac"), std::string::npos);
+    DeleteDoc(doc);
+}
+
+TEST(HandleDocument, ContainerAndApplicationDataFollowTheSizeProtocol) {
+    unsigned int code = 99;
+    void* doc = load("<cmd></cmd>0123456789", 1, &code);
+    ASSERT_NE(doc, nullptr);
+    const unsigned long total = GetXMLandAppDataBin(doc, nullptr, 0, &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(total, textOf(doc).size() + 10);
+    Bytes buffer(total, '#');
+    EXPECT_EQ(GetXMLandAppDataBin(doc, buffer.data(), total - 1, &code), total);
+    EXPECT_EQ(code, 3u);
+    EXPECT_EQ(buffer, Bytes(total, '#'));
+
+    Bytes data(10, '#');
+    EXPECT_EQ(GetAppData(doc, data.data(), 9, &code), 10u);
+    EXPECT_EQ(code, 3u);
+    EXPECT_EQ(data, Bytes(10, '#'));
+    EXPECT_EQ(GetAppData(doc, data.data(), 10, &code), 10u);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(data, bytesOf("0123456789"));
+    DeleteDoc(doc);
+}
+
+TEST(HandleDocument, SetAppDataReplacesAndClears) {
+    LogCapture log;
+    unsigned int code = 99;
+    void* doc = CreateNewDoc("cmd", nullptr, nullptr, &code);
+    ASSERT_NE(doc, nullptr);
+    const unsigned char data[] = {9, 8, 7, 6};
+    EXPECT_EQ(SetAppData(doc, data, 4), 0u);
+    EXPECT_EQ(appDataOf(doc), (Bytes{9, 8, 7, 6}));
+    EXPECT_EQ(SetAppData(doc, nullptr, 4), 2u);
+    EXPECT_TRUE(log.has('e', "Bad parameter. document[" + pointerText(doc) + "] pAppData[" +
+                                 pointerText(nullptr) + "]"));
+    EXPECT_EQ(appDataOf(doc), (Bytes{9, 8, 7, 6}));
+    EXPECT_EQ(SetAppData(doc, nullptr, 0), 0u);
+    EXPECT_TRUE(appDataOf(doc).empty());
+    DeleteDoc(doc);
+}
+
+class HandleDocumentFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/zorvik-document-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir_ = templ;
+    }
+    void TearDown() override {
+        unlink(path("doc.xml").c_str());
+        rmdir(dir_.c_str());
+    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string dir_;
+};
+
+TEST_F(HandleDocumentFiles, SaveWritesTheXmlTextOnly) {
+    unsigned int code = 99;
+    void* doc = load("<cmd><a/></cmd>APPDATA", 1, &code);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(Save(doc, path("doc.xml").c_str()), 0u);
+    std::ifstream in(path("doc.xml"), std::ios::binary);
+    std::stringstream saved;
+    saved << in.rdbuf();
+    EXPECT_EQ(saved.str(), textOf(doc));
+
+    void* reread = CreateDocByFile(path("doc.xml").c_str(), &code);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(appDataOf(reread).empty());
+    EXPECT_EQ(textOf(reread), textOf(doc));
+    DeleteDoc(reread);
+    DeleteDoc(doc);
+}
+
+TEST_F(HandleDocumentFiles, FailedSavesAndLoadsAreReported) {
+    LogCapture log;
+    unsigned int code = 99;
+    void* doc = CreateNewDoc("cmd", nullptr, nullptr, &code);
+    ASSERT_NE(doc, nullptr);
+    const std::string unwritable = path("missing/doc.xml");
+    EXPECT_EQ(Save(doc, unwritable.c_str()), 1u);
+    EXPECT_TRUE(log.has('e', "SaveDoc() failed. pFilePath[" + unwritable + "]"));
+    EXPECT_EQ(CreateDocByFile(path("absent.xml").c_str(), &code), nullptr);
+    EXPECT_EQ(code, 1u);
+    DeleteDoc(doc);
+}
+
+TEST(HandleDocument, NullArgumentsAreBadParameters) {
+    LogCapture log;
+    unsigned int code = 99;
+    const unsigned char bytes[] = "<cmd/>";
+    const std::string nul = pointerText(nullptr);
+    const std::string codeAt = pointerText(&code);
+
+    EXPECT_EQ(CreateDocByBin(nullptr, 6, 0, &code), nullptr);
+    EXPECT_EQ(code, 2u);
+    EXPECT_TRUE(log.has('e', "Bad parameter. pXMLbyteData[" + nul + "] pErrCode[" + codeAt + "]"));
+    EXPECT_EQ(CreateDocByBin(bytes, 6, 1, nullptr), nullptr);
+    EXPECT_TRUE(log.has('e', "Bad parameter. pXMLbyteData[" + pointerText(bytes) + "] pErrCode[" +
+                                 nul + "]"));
+
+    code = 99;
+    EXPECT_EQ(CreateDocByFile(nullptr, &code), nullptr);
+    EXPECT_EQ(code, 2u);
+    EXPECT_TRUE(log.has('e', "Bad parameter. pFilePath[" + nul + "] pErrCode[" + codeAt + "]"));
+
+    code = 99;
+    EXPECT_EQ(CreateNewDoc(nullptr, "1.0", "utf-8", &code), nullptr);
+    EXPECT_EQ(code, 2u);
+    EXPECT_TRUE(log.has('e', "Bad parameter. pszRootName[" + nul + "] pErrCode[" + codeAt + "]"));
+
+    const std::string getter = "Bad parameter. document[" + nul + "] pErrCode[" + codeAt + "]";
+    unsigned char buffer[16];
+    char text[16];
+    code = 99;
+    EXPECT_EQ(GetXMLandAppDataBin(nullptr, buffer, sizeof buffer, &code), 0u);
+    EXPECT_EQ(code, 2u);
+    code = 99;
+    EXPECT_EQ(GetXMLTextData(nullptr, text, sizeof text, &code), 0u);
+    EXPECT_EQ(code, 2u);
+    code = 99;
+    EXPECT_EQ(GetAppData(nullptr, buffer, sizeof buffer, &code), 0u);
+    EXPECT_EQ(code, 2u);
+    int getterRecords = 0;
+    for (const LogRecord& record : log.take()) getterRecords += record.message == getter;
+    EXPECT_EQ(getterRecords, 3);
+
+    const char* file = "/tmp/zorvik-never-written.xml";
+    EXPECT_EQ(Save(nullptr, file), 2u);
+    EXPECT_TRUE(log.has('e', "Bad parameter. document[" + nul + "] pFilePath[" +
+                                 pointerText(file) + "]"));
+    EXPECT_EQ(SetAppData(nullptr, bytes, 6), 2u);
+    EXPECT_TRUE(log.has('e', "Bad parameter. document[" + nul + "] pAppData[" +
+                                 pointerText(bytes) + "]"));
+    log.take();
+
+    // These two pass without a record.
+    EXPECT_FALSE(SetDocumentProperty(nullptr, "SelectionLanguage", "XPath"));
+    DeleteDoc(nullptr);
+    EXPECT_TRUE(log.take().empty());
+}
+
+TEST(HandleDocument, SetDocumentPropertyAcceptsAnythingAndChangesNothing) {
+    unsigned int code = 99;
+    void* doc = CreateNewDoc("cmd", nullptr, nullptr, &code);
+    ASSERT_NE(doc, nullptr);
+    const std::string before = textOf(doc);
+    EXPECT_TRUE(SetDocumentProperty(doc, "SelectionLanguage", "XPath"));
+    EXPECT_TRUE(SetDocumentProperty(doc, nullptr, nullptr));
+    EXPECT_EQ(textOf(doc), before);
+    DeleteDoc(doc);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// The event parser of the document end probe: the events libxml2 delivers,
+// the errors the parse ends with, and the entity guard.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "libZorvik/engine/event_parser.h"
+#include "watchdog.h"
+
+namespace {
+
+using zorvik::engine::EventHandler;
+using zorvik::engine::EventParser;
+
+struct Recorder final : EventHandler {
+    std::vector<std::string> events;
+    std::vector<long> errors;
+    std::string stopAtStartOf;  // stop the parse when this element starts
+    long endError = -1;
+    unsigned long lastEndLine = 0;
+    unsigned long lastEndColumn = 0;
+
+    void didStartElement(EventParser& parser, const char* name) noexcept override {
+        events.push_back(std::string("<") + name);
+        if (stopAtStartOf == name) parser.abortParsing();
+    }
+    void didEndElement(EventParser& parser, const char* name) noexcept override {
+        events.push_back(std::string("/") + name);
+        lastEndLine = parser.lineNumber();
+        lastEndColumn = parser.columnNumber();
+    }
+    void parseErrorOccurred(EventParser&, long code) noexcept override { errors.push_back(code); }
+    void didEndDocument(EventParser& parser) noexcept override {
+        events.push_back("end");
+        endError = parser.parserError();
+    }
+};
+
+Recorder parse(const std::string& bytes, const std::string& stopAt = "") {
+    Recorder recorder;
+    recorder.stopAtStartOf = stopAt;
+    EventParser parser;
+    EXPECT_TRUE(parser.open(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    const bool clean = parser.parse(recorder);
+    EXPECT_EQ(clean, recorder.endError == 0);
+    return recorder;
+}
+
+using Events = std::vector<std::string>;
+
+TEST(HandleEventParser, NamesArriveAsWrittenWithTheirPosition) {
+    const Recorder r = parse("<x:cmd xmlns:x='urn:x'>\n  <x:a/><b/>\n</x:cmd>");
+    EXPECT_EQ(r.events, (Events{"<x:cmd", "<x:a", "/x:a", "<b", "/b", "/x:cmd", "end"}));
+    EXPECT_EQ(r.endError, 0);
+    EXPECT_EQ(r.lastEndLine, 3u);
+    EXPECT_EQ(r.lastEndColumn, 9u);
+}
+
+TEST(HandleEventParser, UndeclaredPrefixesAreNoError) {
+    const Recorder r = parse("<p:cmd q:x='1'><p:a/></p:cmd>");
+    EXPECT_EQ(r.events, (Events{"<p:cmd", "<p:a", "/p:a", "/p:cmd", "end"}));
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_EQ(r.endError, 0);
+}
+
+TEST(HandleEventParser, ContentAfterTheRootEndsWithError5) {
+    for (const char* trailer : {"junk", "\xff\x01", "<second/>", "\n</cmd>"}) {
+        const Recorder r = parse(std::string("<cmd><a/></cmd>") + trailer);
+        EXPECT_EQ(r.events, (Events{"<cmd", "<a", "/a", "/cmd", "end"})) << trailer;
+        EXPECT_EQ(r.errors, std::vector<long>{EventParser::kPrematureDocumentEnd}) << trailer;
+        EXPECT_EQ(r.endError, EventParser::kPrematureDocumentEnd) << trailer;
+    }
+}
+
+TEST(HandleEventParser, TrailingDataStartingWithNulReadsAsTheEndOfInput) {
+    const Recorder r = parse(std::string("<cmd></cmd>\0\xff\x10", 14));
+    EXPECT_EQ(r.events, (Events{"<cmd", "/cmd", "end"}));
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_EQ(r.endError, 0);
+}
+
+TEST(HandleEventParser, AStopFromAHandlerEndsTheParseWith512) {
+    const Recorder r = parse("<cmd><a><c/></a><b/></cmd>", "a");
+    EXPECT_EQ(r.events, (Events{"<cmd", "<a", "end"}));
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_EQ(r.endError, EventParser::kAbortedByHandler);
+}
+
+TEST(HandleEventParser, TheEndOfTheDocumentCarriesTheErrorThatEndedTheParse) {
+    struct Case {
+        std::string bytes;
+        long error;
+    };
+    const Case cases[] = {
+        {"", XML_ERR_DOCUMENT_EMPTY},
+        {"not xml", XML_ERR_DOCUMENT_EMPTY},
+        {"<cmd><a>text", XML_ERR_TAG_NOT_FINISHED},
+        {"<cmd></a></cmd>", XML_ERR_TAG_NAME_MISMATCH},
+    };
+    for (const Case& c : cases) {
+        const Recorder r = parse(c.bytes);
+        EXPECT_EQ(r.endError, c.error) << c.bytes;
+        ASSERT_FALSE(r.errors.empty()) << c.bytes;
+        EXPECT_EQ(r.errors.front(), c.error) << c.bytes;
+        EXPECT_EQ(r.events.back(), "end") << c.bytes;
+    }
+}
+
+TEST(HandleEventParser, ElementsOfInternalEntitiesArriveBalanced) {
+    const Recorder r = parse("<!DOCTYPE cmd [<!ENTITY e '<b>t</b>'>]><cmd>&e;</cmd>");
+    EXPECT_EQ(r.events, (Events{"<cmd", "<b", "/b", "/cmd", "end"}));
+    EXPECT_EQ(r.endError, 0);
+}
+
+// Files whose content would show up as an element <leak> if they were read.
+class HandleEventParserGuard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/zorvik-event-parser-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir_ = templ;
+        write("leak.xml", "<leak/>");
+        write("leak.dtd", "<!ENTITY e '<leak/>'>");
+    }
+    void TearDown() override {
+        unlink(path("leak.xml").c_str());
+        unlink(path("leak.dtd").c_str());
+        unlink(path("fifo").c_str());
+        rmdir(dir_.c_str());
+    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path(name)) << text;
+    }
+    static void expectNoLeak(const Recorder& r) {
+        for (const std::string& event : r.events) EXPECT_EQ(event.find("leak"), std::string::npos);
+    }
+
+    std::string dir_;
+};
+
+TEST_F(HandleEventParserGuard, NoExternalEntityOrDtdIsLoaded) {
+    const std::string documents[] = {
+        "<!DOCTYPE cmd [<!ENTITY e SYSTEM '" + path("leak.xml") + "'>]><cmd>&e;</cmd>",
+        "<!DOCTYPE cmd [<!ENTITY % p SYSTEM '" + path("leak.dtd") + "'> %p;]><cmd>&e;</cmd>",
+        "<!DOCTYPE cmd SYSTEM '" + path("leak.dtd") + "'><cmd>&e;</cmd>",
+    };
+    for (const std::string& document : documents) expectNoLeak(parse(document));
+}
+
+TEST_F(HandleEventParserGuard, ProcessWideDefaultsOfTheHostDoNotOpenTheGuard) {
+    const int oldSubstitute = xmlSubstituteEntitiesDefault(1);
+    const int oldLoadDtd = xmlLoadExtDtdDefaultValue;
+    xmlLoadExtDtdDefaultValue = XML_DETECT_IDS | XML_COMPLETE_ATTRS;
+    expectNoLeak(
+        parse("<!DOCTYPE cmd [<!ENTITY x SYSTEM '" + path("leak.xml") + "'>]><cmd>&x;</cmd>"));
+    expectNoLeak(parse("<!DOCTYPE cmd SYSTEM '" + path("leak.dtd") + "'><cmd>&e;</cmd>"));
+    xmlLoadExtDtdDefaultValue = oldLoadDtd;
+    xmlSubstituteEntitiesDefault(oldSubstitute);
+}
+
+TEST_F(HandleEventParserGuard, SystemIdentifiersNamingAFifoOrDevZeroDoNotHang) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    for (const std::string& target : {path("fifo"), std::string("/dev/zero")}) {
+        const std::string documents[] = {
+            "<!DOCTYPE cmd SYSTEM '" + target + "'><cmd/>",
+            "<!DOCTYPE cmd [<!ENTITY e SYSTEM '" + target + "'>]><cmd>&e;</cmd>",
+            "<!DOCTYPE cmd [<!ENTITY % p SYSTEM '" + target + "'> %p;]><cmd/>",
+        };
+        for (const std::string& document : documents)
+            EXPECT_TRUE(finishesWithin(20, [&] { return parse(document).endError >= 0; }))
+                << document;
+    }
+}
+
+TEST(HandleEventParser, ErrorsAreNeverPrintedAndNoProcessWideStateChanges) {
+    const xmlExternalEntityLoader loader = xmlGetExternalEntityLoader();
+    const xmlGenericErrorFunc generic = xmlGenericError;
+    const xmlStructuredErrorFunc structured = xmlStructuredError;
+
+    std::fflush(stderr);
+    const int savedStderr = dup(2);
+    char templ[] = "/tmp/zorvik-stderr-XXXXXX";
+    const int capture = mkstemp(templ);
+    ASSERT_GE(capture, 0);
+    dup2(capture, 2);
+    parse("<cmd><a></b>&undefined;\xff</cmd>");
+    parse("<!DOCTYPE cmd [<!ENTITY e SYSTEM 'http://example.invalid/x'>]><cmd>&e;</cmd>junk");
+    std::fflush(stderr);
+    dup2(savedStderr, 2);
+    close(savedStderr);
+    struct stat info {};
+    fstat(capture, &info);
+    close(capture);
+    unlink(templ);
+
+    EXPECT_EQ(info.st_size, 0);
+    EXPECT_EQ(xmlGetExternalEntityLoader(), loader);
+    EXPECT_EQ(xmlGenericError, generic);
+    EXPECT_EQ(xmlStructuredError, structured);
+}
+
+}  // namespace
