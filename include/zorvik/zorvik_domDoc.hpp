@@ -11,6 +11,7 @@ class Document;
 }
 }  // namespace zorvik
 
+// Untyped pointers to engine nodes are zorvik::engine::Node pointers.
 class ZORVIK_EXPORT CZorvik_DomDoc {
 public:
     CZorvik_DomDoc();
@@ -19,25 +20,34 @@ public:
     CZorvik_DomDoc& operator=(const CZorvik_DomDoc&) = delete;
 
     bool InitializeWrapper();
+    // One of the three, on a fresh wrapper; called again, it replaces the document.
     bool LoadXMLData(const char* pXMLData);
     bool LoadDoc(const char* pszXmlFileName);
+    unsigned int CreateNewDocWrapper(const char* pRootName, const char* version,
+                                     const char* encoding);
+
+    // Accepts every property and changes nothing.
     bool SetProperty(const char* pszPropertyName, const char* pszPropertyValue);
+
+    // Serializations are made afresh on each call, without ` standalone="no"`.
+    // The file gets the XML text only and is replaced atomically.
     bool SaveDoc(const char* pszXmlFileName);
     bool GetXMLTextDataDoc(char* buffer, unsigned long* pDataSize, unsigned long bufSize,
                            unsigned int* pErrCode);
-    unsigned int CreateNewDocWrapper(const char* pRootName, const char* version,
-                                     const char* encoding);
+    // The XML text followed by the application data.
     unsigned long GetXMLandAppDataBinDoc(unsigned char* pDocData, unsigned long dataBufSize,
                                          unsigned int* pErrCode);
+
     unsigned long GetAppDataDoc(unsigned char* buffer, unsigned long bufSize,
                                 unsigned int* errCode);
     bool SetAppDataDoc(const unsigned char* pAppData, unsigned long size);
+
     // The root element with one reference for the caller, or null.
     void* GetRootElement();
     void* GetRootElemetNode();
 
-    zorvik::engine::Document* m_pXMLdata;
-    unsigned char* m_pAppData;
+    zorvik::engine::Document* m_pXMLdata;  // one reference, owned
+    unsigned char* m_pAppData;             // malloc'd; null exactly when m_appDataSize is 0
     unsigned long m_appDataSize;
 };
 

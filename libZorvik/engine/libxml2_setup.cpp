@@ -1,0 +1,21 @@
+#include "libZorvik/engine/libxml2_setup.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+
+namespace zorvik {
+namespace engine {
+
+void initializeLibxml2() noexcept {
+    static const bool initialized = (xmlInitParser(), true);
+    (void)initialized;
+}
+
+void declareInternalEntitiesOnly(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
+                                 const xmlChar* systemId, xmlChar* content) {
+    if (type == XML_EXTERNAL_GENERAL_PARSED_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY) return;
+    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+}
+
+}  // namespace engine
+}  // namespace zorvik

@@ -1,0 +1,22 @@
+// libxml2 as the engine uses it: set up once for the process, and guarded on
+// every parser context so that no external entity is ever loaded.
+#ifndef ZORVIK_ENGINE_LIBXML2_SETUP_H
+#define ZORVIK_ENGINE_LIBXML2_SETUP_H
+
+#include <libxml/tree.h>
+
+namespace zorvik {
+namespace engine {
+
+// xmlInitParser, once; nothing else of libxml2's process-wide state is touched.
+void initializeLibxml2() noexcept;
+
+// For a context's SAX entityDecl: external parsed entities (general and
+// parameter) are never declared, so a reference can never load one.
+void declareInternalEntitiesOnly(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
+                                 const xmlChar* systemId, xmlChar* content);
+
+}  // namespace engine
+}  // namespace zorvik
+
+#endif

@@ -1,0 +1,475 @@
+#include "libZorvik/engine/node.h"
+
+#include <libxml/tree.h>
+
+#include <new>
+#include <utility>
+
+#include "libZorvik/engine/tree_walk.h"
+#include "libZorvik/engine/xpath_view.h"
+
+namespace zorvik {
+namespace engine {
+
+namespace {
+
+bool isXmlName(const std::string& name) {
+    return !name.empty() && name.find('\0') == std::string::npos &&
+           xmlValidateName(reinterpret_cast<const xmlChar*>(name.c_str()), 0) == 0;
+}
+
+bool isPrefix(const std::string& prefix) {
+    return prefix.empty() ||
+           (prefix.find('\0') == std::string::npos &&
+            xmlValidateNCName(reinterpret_cast<const xmlChar*>(prefix.c_str()), 0) == 0);
+}
+
+}  // namespace
+
+// ---- Node
+
+void Node::release() noexcept {
+    if (--references_ != 0) return;
+    parent_ = nullptr;
+    Node* pending = this;
+    while (pending != nullptr) {
+        Node* dying = pending;
+        pending = dying->parent_;
+        dying->parent_ = nullptr;
+        dying->releaseOwned(pending);
+        delete dying;
+    }
+}
+
+void Node::disown(Node* node) noexcept {
+    node->parent_ = nullptr;
+    node->release();
+}
+
+void Node::disownInto(Node* node, Node*& pending) noexcept {
+    node->parent_ = nullptr;
+    if (--node->references_ == 0) {
+        node->parent_ = pending;
+        pending = node;
+    }
+}
+
+void Node::renumber(std::vector<Node*>& nodes, size_t from) noexcept {
+    for (size_t i = from; i < nodes.size(); ++i) nodes[i]->position_ = i;
+}
+
+void Node::willChange() noexcept {
+    if (!XPathView::anyAlive()) return;  // the common case costs no walk up the tree
+    Node* top = this;
+    while (top->parent_ != nullptr) top = top->parent_;
+    if (Document* document = top->asDocument()) document->setView(nullptr);
+}
+
+bool Node::stringValue(std::string& out) const noexcept {
+    try {
+        if (const LeafNode* leaf = asLeaf()) {
+            out = leaf->value();
+            return true;
+        }
+        out.clear();
+        walkSubtree(
+            *this,
+            [&out](const Node& node) {
+                if (node.kind() == Kind::Text) out += static_cast<const LeafNode&>(node).value();
+            },
+            [](const Node&) {});
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+size_t Node::childCount() const noexcept {
+    const ParentNode* parent = asParent();
+    return parent != nullptr ? parent->children().size() : 0;
+}
+
+Node* Node::childAtIndex(size_t index) const noexcept {
+    const ParentNode* parent = asParent();
+    if (parent == nullptr || index >= parent->children().size()) return nullptr;
+    return parent->children()[index];
+}
+
+Node* Node::previousSibling() const noexcept {
+    if (parent_ == nullptr || kind_ == Kind::Attribute || kind_ == Kind::Namespace) return nullptr;
+    return position_ > 0 ? parent_->childAtIndex(position_ - 1) : nullptr;
+}
+
+Node* Node::nextSibling() const noexcept {
+    if (parent_ == nullptr || kind_ == Kind::Attribute || kind_ == Kind::Namespace) return nullptr;
+    return parent_->childAtIndex(position_ + 1);
+}
+
+Ref<Node> Node::copy() const noexcept {
+    try {
+        Ref<Node> top = shallowCopy();
+        ParentNode* target = top->asParent();
+        walkSubtree(
+            *this,
+            [&](const Node& node) {
+                if (&node == this) return;
+                Ref<Node> copied = node.shallowCopy();
+                ParentNode* copiedParent = copied->asParent();
+                target->appendChild(std::move(copied));
+                if (copiedParent != nullptr) target = copiedParent;
+            },
+            [&](const Node& node) {
+                if (&node != this) target = static_cast<ParentNode*>(target->parent());
+            });
+        return top;
+    } catch (...) {
+        return {};
+    }
+}
+
+void Node::detach() noexcept {
+    if (parent_ == nullptr) return;
+    if (kind_ == Kind::Attribute || kind_ == Kind::Namespace) {
+        Element* owner = static_cast<Element*>(parent_);
+        owner->removeFrom(kind_ == Kind::Attribute ? owner->attributes_ : owner->namespaces_,
+                          position_);
+    } else {
+        static_cast<ParentNode*>(parent_)->removeChildAtIndex(position_);
+    }
+}
+
+const LeafNode* Node::asLeaf() const noexcept {
+    return asParent() == nullptr ? static_cast<const LeafNode*>(this) : nullptr;
+}
+
+const ParentNode* Node::asParent() const noexcept {
+    return kind_ == Kind::Element || kind_ == Kind::Document ? static_cast<const ParentNode*>(this)
+                                                             : nullptr;
+}
+
+ParentNode* Node::asParent() noexcept {
+    return const_cast<ParentNode*>(static_cast<const Node*>(this)->asParent());
+}
+
+const Element* Node::asElement() const noexcept {
+    return kind_ == Kind::Element ? static_cast<const Element*>(this) : nullptr;
+}
+
+Element* Node::asElement() noexcept {
+    return kind_ == Kind::Element ? static_cast<Element*>(this) : nullptr;
+}
+
+const Document* Node::asDocument() const noexcept {
+    return kind_ == Kind::Document ? static_cast<const Document*>(this) : nullptr;
+}
+
+Document* Node::asDocument() noexcept {
+    return kind_ == Kind::Document ? static_cast<Document*>(this) : nullptr;
+}
+
+int kindNumber(const Node* node) noexcept {
+    return node != nullptr ? static_cast<int>(node->kind()) : 0;
+}
+
+// ---- LeafNode
+
+Ref<LeafNode> LeafNode::make(Kind kind, std::string name, std::string value, bool cdata) noexcept {
+    return Ref<LeafNode>::adopt(new (std::nothrow)
+                                    LeafNode(kind, cdata, std::move(name), std::move(value)));
+}
+
+const std::string* LeafNode::name() const noexcept {
+    return kind() == Kind::Text || kind() == Kind::Comment ? nullptr : &name_;
+}
+
+bool LeafNode::setStringValue(std::string_view text) noexcept {
+    if (kind() == Kind::DTD) return false;
+    try {
+        std::string value(text);
+        willChange();
+        value_.swap(value);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+Ref<Node> LeafNode::shallowCopy() const { return orThrow(make(kind(), name_, value_, isCData())); }
+
+// ---- ParentNode
+
+bool ParentNode::accepts(const Node* child, const Node* replaced) const noexcept {
+    if (child == nullptr || child->parent() != nullptr) return false;
+    switch (child->kind()) {
+        case Kind::Element:
+        case Kind::Comment:
+        case Kind::ProcessingInstruction:
+            break;
+        case Kind::Text:
+            if (kind() == Kind::Document) return false;
+            break;
+        default:
+            return false;
+    }
+    // The node would hold itself: it is this node's topmost ancestor. A node
+    // without children can only be this one, which spares the walk up.
+    if (child == this) return false;
+    if (child->childCount() > 0) {
+        const Node* top = this;
+        while (top->parent() != nullptr) top = top->parent();
+        if (top == child) return false;
+    }
+    if (kind() == Kind::Document && child->kind() == Kind::Element) {
+        const Element* root = static_cast<const Document*>(this)->rootElement();
+        if (root != nullptr && root != replaced) return false;
+    }
+    return true;
+}
+
+bool ParentNode::addChild(Node* child) noexcept { return insertChild(child, children_.size()); }
+
+bool ParentNode::insertChild(Node* child, size_t index) noexcept {
+    if (index > children_.size() || !accepts(child, nullptr)) return false;
+    willChange();
+    try {
+        children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), child);
+    } catch (...) {
+        return false;
+    }
+    child->retain();
+    adopt(*child, index);
+    renumber(children_, index + 1);
+    return true;
+}
+
+bool ParentNode::replaceChildAtIndex(size_t index, Node* node) noexcept {
+    if (index >= children_.size() || !accepts(node, children_[index])) return false;
+    willChange();
+    Node* old = children_[index];
+    children_[index] = node;
+    node->retain();
+    adopt(*node, index);
+    disown(old);
+    return true;
+}
+
+bool ParentNode::removeChildAtIndex(size_t index) noexcept {
+    if (index >= children_.size()) return false;
+    willChange();
+    Node* old = children_[index];
+    children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+    renumber(children_, index);
+    disown(old);
+    return true;
+}
+
+void ParentNode::appendChild(Ref<Node> child) {
+    children_.push_back(child.get());
+    adopt(*child.leak(), children_.size() - 1);
+}
+
+void ParentNode::releaseOwned(Node*& pending) noexcept {
+    for (Node* child : children_) disownInto(child, pending);
+}
+
+// ---- Element
+
+Ref<Element> Element::make(std::string name) noexcept {
+    return Ref<Element>::adopt(new (std::nothrow) Element(std::move(name)));
+}
+
+bool Element::setStringValue(std::string_view text) noexcept {
+    Ref<Node> node = newText(text, false);
+    if (!node) return false;
+    std::vector<Node*> content;
+    try {
+        content.push_back(node.get());
+    } catch (...) {
+        return false;
+    }
+    willChange();
+    content.swap(children_);
+    adopt(*node.leak(), 0);
+    for (Node* old : content) disown(old);
+    return true;
+}
+
+Node* Element::attributeForName(std::string_view name) const noexcept {
+    for (Node* attribute : attributes_) {
+        if (*attribute->name() == name) return attribute;
+    }
+    return nullptr;
+}
+
+bool Element::attach(std::vector<Node*>& list, Node* node, Kind kind) noexcept {
+    if (node == nullptr || node->kind() != kind || node->parent() != nullptr) return false;
+    const std::string& name = *node->name();
+    size_t at = 0;
+    while (at < list.size() && *list[at]->name() != name) ++at;
+    if (at == list.size()) {
+        try {
+            list.push_back(nullptr);
+        } catch (...) {
+            return false;
+        }
+    }
+    willChange();
+    Node* old = list[at];
+    list[at] = node;
+    node->retain();
+    adopt(*node, at);
+    if (old != nullptr) disown(old);  // the same name gives way
+    return true;
+}
+
+bool Element::addAttribute(Node* attribute) noexcept {
+    return attach(attributes_, attribute, Kind::Attribute);
+}
+
+bool Element::addNamespace(Node* declaration) noexcept {
+    return attach(namespaces_, declaration, Kind::Namespace);
+}
+
+void Element::removeAttributeForName(std::string_view name) noexcept {
+    if (Node* attribute = attributeForName(name)) removeFrom(attributes_, attribute->index());
+}
+
+void Element::removeFrom(std::vector<Node*>& list, size_t at) noexcept {
+    willChange();
+    Node* old = list[at];
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+    renumber(list, at);
+    disown(old);
+}
+
+const std::string* Element::namespaceURIForPrefix(std::string_view prefix) const noexcept {
+    for (const Node* node = this; node != nullptr; node = node->parent()) {
+        const Element* element = node->asElement();
+        if (element == nullptr) break;
+        for (const Node* declaration : element->namespaces_) {
+            if (*declaration->name() == prefix)
+                return &static_cast<const LeafNode*>(declaration)->value();
+        }
+    }
+    return nullptr;
+}
+
+void Element::appendOwned(std::vector<Node*>& list, Ref<Node> node) {
+    list.push_back(node.get());
+    adopt(*node.leak(), list.size() - 1);
+}
+
+Ref<Node> Element::shallowCopy() const {
+    Ref<Element> copied = orThrow(make(name_));
+    for (const Node* declaration : namespaces_)
+        copied->appendOwned(copied->namespaces_, orThrow(declaration->copy()));
+    for (const Node* attribute : attributes_)
+        copied->appendOwned(copied->attributes_, orThrow(attribute->copy()));
+    return copied;
+}
+
+void Element::releaseOwned(Node*& pending) noexcept {
+    ParentNode::releaseOwned(pending);
+    for (Node* attribute : attributes_) disownInto(attribute, pending);
+    for (Node* declaration : namespaces_) disownInto(declaration, pending);
+}
+
+// ---- Document
+
+Ref<Document> Document::make() noexcept {
+    return Ref<Document>::adopt(new (std::nothrow) Document());
+}
+
+Element* Document::rootElement() const noexcept {
+    for (Node* child : children_) {
+        if (Element* element = child->asElement()) return element;
+    }
+    return nullptr;
+}
+
+bool Document::setVersion(std::string_view version) noexcept {
+    try {
+        version_.assign(version);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool Document::setCharacterEncoding(std::string_view encoding) noexcept {
+    try {
+        encoding_.assign(encoding);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void Document::setView(XPathView* view) noexcept {
+    if (view == view_) return;
+    delete view_;
+    view_ = view;
+}
+
+Ref<Node> Document::shallowCopy() const {
+    Ref<Document> copied = orThrow(make());
+    copied->version_ = version_;
+    copied->encoding_ = encoding_;
+    copied->standalone_ = standalone_;
+    if (dtd_) copied->dtd_ = orThrow(LeafNode::make(Kind::DTD, *dtd_->name(), dtd_->value()));
+    return copied;
+}
+
+void Document::releaseOwned(Node*& pending) noexcept {
+    setView(nullptr);  // while the elements it points to are alive
+    ParentNode::releaseOwned(pending);
+}
+
+// ---- new nodes for callers
+
+Ref<Element> elementWithName(std::string_view name) noexcept {
+    try {
+        std::string qualified(name);
+        if (!isXmlName(qualified)) return {};
+        return Element::make(std::move(qualified));
+    } catch (...) {
+        return {};
+    }
+}
+
+Ref<Node> attributeWithName(std::string_view name, std::string_view value) noexcept {
+    try {
+        std::string qualified(name);
+        if (!isXmlName(qualified)) return {};
+        return LeafNode::make(Kind::Attribute, std::move(qualified), std::string(value));
+    } catch (...) {
+        return {};
+    }
+}
+
+Ref<Node> namespaceWithName(std::string_view prefix, std::string_view uri) noexcept {
+    try {
+        std::string name(prefix);
+        if (!isPrefix(name)) return {};
+        return LeafNode::make(Kind::Namespace, std::move(name), std::string(uri));
+    } catch (...) {
+        return {};
+    }
+}
+
+Ref<Node> newText(std::string_view text, bool cdata) noexcept {
+    try {
+        return LeafNode::make(Kind::Text, std::string(), std::string(text), cdata);
+    } catch (...) {
+        return {};
+    }
+}
+
+Ref<Document> documentWithRootElement(Element* root) noexcept {
+    Ref<Document> document = Document::make();
+    if (document && root != nullptr && !document->addChild(root)) return {};
+    return document;
+}
+
+}  // namespace engine
+}  // namespace zorvik

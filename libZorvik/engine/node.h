@@ -1,0 +1,261 @@
+// The engine's tree: reference-counted nodes with the kind numbers the adapter
+// tests, a weak pointer to the parent and children in a vector. A node lives
+// while anything references it (its parent, a wrapper, a list, a caller); when
+// a parent goes, the children that survive it become parentless.
+#ifndef ZORVIK_ENGINE_NODE_H
+#define ZORVIK_ENGINE_NODE_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "libZorvik/engine/ref.h"
+
+struct _xmlNode;
+
+namespace zorvik {
+namespace engine {
+
+// Node kinds as numbered at the adapter's boundary. The declarations inside a
+// DTD (9 to 12) stay part of the DTD's text and never become nodes.
+enum class Kind : unsigned char {
+    Invalid = 0,
+    Document = 1,
+    Element = 2,
+    Attribute = 3,
+    Namespace = 4,
+    ProcessingInstruction = 5,
+    Comment = 6,
+    Text = 7,  // CDATA sections too
+    DTD = 8,
+};
+
+class LeafNode;
+class ParentNode;
+class Element;
+class Document;
+class XPathView;
+
+class Node {
+public:
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    void retain() noexcept { ++references_; }
+    // The last reference destroys the node and every descendant nothing else
+    // holds, without recursion, so a deep tree costs no stack.
+    void release() noexcept;
+
+    Kind kind() const noexcept { return kind_; }
+    // A text node made as a CDATA section.
+    bool isCData() const noexcept { return cdata_; }
+    // An element or the document; for an attribute or namespace node, its element.
+    Node* parent() const noexcept { return parent_; }
+
+    // The qualified name of an element or attribute, a namespace's prefix, an
+    // instruction's target, the DTD's root name; null for the other kinds.
+    virtual const std::string* name() const noexcept { return nullptr; }
+
+    // A leaf's text, value or URI; for an element or document all descendant
+    // text in document order. False when memory runs out.
+    bool stringValue(std::string& out) const noexcept;
+    // An element's children give way to one text node; a leaf takes the text
+    // as its value. False for a document or DTD, or when memory runs out.
+    virtual bool setStringValue(std::string_view text) noexcept = 0;
+
+    size_t childCount() const noexcept;
+    Node* childAtIndex(size_t index) const noexcept;  // null past the end
+    // Position among the parent's children (an attribute or namespace node:
+    // among its element's attributes or namespaces); 0 without a parent.
+    size_t index() const noexcept { return parent_ != nullptr ? position_ : 0; }
+    // Adjacent children of the same parent; attributes and namespaces have none.
+    Node* previousSibling() const noexcept;
+    Node* nextSibling() const noexcept;
+
+    // A deep copy without parent; null when memory runs out.
+    Ref<Node> copy() const noexcept;
+    // Takes the node out of its parent; nothing happens without one.
+    void detach() noexcept;
+
+    const LeafNode* asLeaf() const noexcept;
+    const ParentNode* asParent() const noexcept;
+    ParentNode* asParent() noexcept;
+    const Element* asElement() const noexcept;
+    Element* asElement() noexcept;
+    const Document* asDocument() const noexcept;
+    Document* asDocument() noexcept;
+
+protected:
+    Node(Kind kind, bool cdata) noexcept : kind_(kind), cdata_(cdata) {}
+    virtual ~Node() = default;
+
+    // The same kind and content without children; throws std::bad_alloc.
+    virtual Ref<Node> shallowCopy() const = 0;
+    // Gives up every node this one owns; those that die join the pending list.
+    virtual void releaseOwned(Node*& pending) noexcept = 0;
+    // Called before every change of the tree: its XPath view no longer fits.
+    void willChange() noexcept;
+
+    // Makes this node the owner of a parentless node, at position `at` of
+    // one of its lists (children, attributes or namespaces).
+    void adopt(Node& owned, size_t at) noexcept {
+        owned.parent_ = this;
+        owned.position_ = at;
+    }
+    static void renumber(std::vector<Node*>& nodes, size_t from) noexcept;
+    // Gives up the owner's reference of a node leaving it.
+    static void disown(Node* node) noexcept;
+    static void disownInto(Node* node, Node*& pending) noexcept;
+
+private:
+    unsigned int references_ = 1;
+    Kind kind_;
+    bool cdata_;
+    size_t position_ = 0;
+    Node* parent_ = nullptr;  // weak; doubles as the link of the pending list while dying
+};
+
+// The kind number of a node, 0 for none.
+int kindNumber(const Node* node) noexcept;
+
+// Text, CDATA, comment, processing instruction, attribute, namespace and DTD.
+class LeafNode final : public Node {
+public:
+    // Engine-internal: no check of names (the parser's are checked already).
+    static Ref<LeafNode> make(Kind kind, std::string name, std::string value,
+                              bool cdata = false) noexcept;
+
+    const std::string* name() const noexcept override;
+    const std::string& value() const noexcept { return value_; }
+    bool setStringValue(std::string_view text) noexcept override;
+
+private:
+    LeafNode(Kind kind, bool cdata, std::string&& name, std::string&& value) noexcept
+        : Node(kind, cdata), name_(std::move(name)), value_(std::move(value)) {}
+    Ref<Node> shallowCopy() const override;
+    void releaseOwned(Node*&) noexcept override {}
+    friend class TreeBuilder;  // joins consecutive text
+
+    std::string name_;
+    std::string value_;
+};
+
+class ParentNode : public Node {
+public:
+    const std::vector<Node*>& children() const noexcept { return children_; }
+
+    // Each takes a parentless node and gives the tree its own reference; the
+    // caller keeps its reference. Refused (false): a document, attribute,
+    // namespace or DTD; a node with a parent; this node's own topmost
+    // ancestor; text or a second element under a document; an index out of
+    // range; no memory. A refused call changes nothing.
+    bool addChild(Node* child) noexcept;
+    bool insertChild(Node* child, size_t index) noexcept;  // index up to childCount()
+    bool replaceChildAtIndex(size_t index, Node* node) noexcept;
+    bool removeChildAtIndex(size_t index) noexcept;
+
+protected:
+    using Node::Node;
+    void releaseOwned(Node*& pending) noexcept override;
+    // Appends to a new node that has no XPath view; throws std::bad_alloc.
+    void appendChild(Ref<Node> child);
+    friend class Node;         // copy
+    friend class TreeBuilder;  // parsing
+
+    std::vector<Node*> children_;
+
+private:
+    bool accepts(const Node* child, const Node* replaced) const noexcept;
+};
+
+class Element final : public ParentNode {
+public:
+    static Ref<Element> make(std::string name) noexcept;
+
+    const std::string* name() const noexcept override { return &name_; }
+    const std::string& qualifiedName() const noexcept { return name_; }
+    bool setStringValue(std::string_view text) noexcept override;
+
+    const std::vector<Node*>& attributes() const noexcept { return attributes_; }
+    const std::vector<Node*>& namespaces() const noexcept { return namespaces_; }
+    Node* attributeForName(std::string_view name) const noexcept;
+
+    // Attaches a parentless attribute; one of the same name gives way to it.
+    bool addAttribute(Node* attribute) noexcept;
+    // Nothing happens when the element has no attribute of that name.
+    void removeAttributeForName(std::string_view name) noexcept;
+    // Attaches a parentless namespace node; a declaration of the same prefix
+    // gives way to it.
+    bool addNamespace(Node* declaration) noexcept;
+    // The URI bound to the prefix ("" for the default namespace) here or on an
+    // ancestor; null when it is unbound.
+    const std::string* namespaceURIForPrefix(std::string_view prefix) const noexcept;
+
+private:
+    explicit Element(std::string&& name) noexcept
+        : ParentNode(Kind::Element, false), name_(std::move(name)) {}
+    Ref<Node> shallowCopy() const override;
+    void releaseOwned(Node*& pending) noexcept override;
+    bool attach(std::vector<Node*>& list, Node* node, Kind kind) noexcept;
+    void removeFrom(std::vector<Node*>& list, size_t at) noexcept;
+    // Appends to a new element that has no XPath view; throws std::bad_alloc.
+    void appendOwned(std::vector<Node*>& list, Ref<Node> node);
+    friend class Node;       // detach
+    friend class XPathView;  // view_
+    friend class TreeBuilder;
+
+    std::string name_;
+    std::vector<Node*> attributes_;
+    std::vector<Node*> namespaces_;
+    _xmlNode* view_ = nullptr;  // this element in its tree's XPath view, while there is one
+};
+
+class Document final : public ParentNode {
+public:
+    static Ref<Document> make() noexcept;
+
+    Element* rootElement() const noexcept;
+    bool setStringValue(std::string_view) noexcept override { return false; }
+
+    // The XML declaration's values; an empty encoding means none was declared.
+    const std::string& version() const noexcept { return version_; }
+    bool setVersion(std::string_view version) noexcept;
+    const std::string& characterEncoding() const noexcept { return encoding_; }
+    bool setCharacterEncoding(std::string_view encoding) noexcept;
+    bool isStandalone() const noexcept { return standalone_; }
+    void setStandalone(bool standalone) noexcept { standalone_ = standalone; }
+
+    // The document type declaration as written back, or null.
+    const LeafNode* dtd() const noexcept { return dtd_.get(); }
+    void setDTD(Ref<LeafNode> dtd) noexcept { dtd_ = std::move(dtd); }
+
+    // The XPath view of this tree, kept until the tree changes.
+    XPathView* view() const noexcept { return view_; }
+    void setView(XPathView* view) noexcept;
+
+private:
+    Document() noexcept : ParentNode(Kind::Document, false) {}
+    Ref<Node> shallowCopy() const override;
+    void releaseOwned(Node*& pending) noexcept override;
+
+    std::string version_ = "1.0";
+    std::string encoding_;
+    bool standalone_ = false;
+    Ref<LeafNode> dtd_;
+    XPathView* view_ = nullptr;
+};
+
+// New parentless nodes for callers; null when a name is not an XML name (a
+// prefix, when given, must be one without colon) or memory runs out.
+Ref<Element> elementWithName(std::string_view name) noexcept;
+Ref<Node> attributeWithName(std::string_view name, std::string_view value) noexcept;
+Ref<Node> namespaceWithName(std::string_view prefix, std::string_view uri) noexcept;
+Ref<Node> newText(std::string_view text, bool cdata) noexcept;
+// A document around a parentless element (or none), version "1.0".
+Ref<Document> documentWithRootElement(Element* root) noexcept;
+
+}  // namespace engine
+}  // namespace zorvik
+
+#endif

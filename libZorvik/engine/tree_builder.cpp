@@ -1,0 +1,70 @@
+#include "libZorvik/engine/tree_builder.h"
+
+#include <new>
+#include <utility>
+
+namespace zorvik {
+namespace engine {
+
+namespace {
+
+std::string textOrEmpty(const char* text) {
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+}  // namespace
+
+void TreeBuilder::startDocument() {
+    document_ = orThrow(Document::make());
+    current_ = document_.get();
+}
+
+void TreeBuilder::append(Ref<Node> node) { current_->appendChild(std::move(node)); }
+
+void TreeBuilder::startElement(std::string name) {
+    Ref<Element> element = orThrow(Element::make(std::move(name)));
+    ParentNode* opened = element.get();
+    append(std::move(element));
+    current_ = opened;
+}
+
+void TreeBuilder::addNamespace(std::string prefix, std::string uri) {
+    Element& element = openElement();
+    element.appendOwned(
+        element.namespaces_,
+        orThrow(LeafNode::make(Kind::Namespace, std::move(prefix), std::move(uri))));
+}
+
+void TreeBuilder::addAttribute(std::string name, std::string value) {
+    Element& element = openElement();
+    element.appendOwned(
+        element.attributes_,
+        orThrow(LeafNode::make(Kind::Attribute, std::move(name), std::move(value))));
+}
+
+void TreeBuilder::endElement() { current_ = static_cast<ParentNode*>(current_->parent()); }
+
+void TreeBuilder::text(const char* data, size_t length, bool cdata) {
+    if (current_->kind() != Kind::Element) return;
+    const std::vector<Node*>& children = current_->children();
+    if (!children.empty()) {
+        Node* last = children.back();
+        if (last->kind() == Kind::Text && last->isCData() == cdata) {
+            static_cast<LeafNode*>(last)->value_.append(data, length);
+            return;
+        }
+    }
+    append(orThrow(LeafNode::make(Kind::Text, std::string(), std::string(data, length), cdata)));
+}
+
+void TreeBuilder::comment(const char* text) {
+    append(orThrow(LeafNode::make(Kind::Comment, std::string(), textOrEmpty(text))));
+}
+
+void TreeBuilder::processingInstruction(const char* target, const char* data) {
+    append(orThrow(
+        LeafNode::make(Kind::ProcessingInstruction, textOrEmpty(target), textOrEmpty(data))));
+}
+
+}  // namespace engine
+}  // namespace zorvik

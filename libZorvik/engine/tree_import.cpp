@@ -1,0 +1,82 @@
+#include "libZorvik/engine/tree_import.h"
+
+#include <cstring>
+
+namespace zorvik {
+namespace engine {
+
+namespace {
+
+const char* chars(const xmlChar* text) {
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+}
+
+std::string attributeValue(const xmlAttr& attribute) {
+    std::string value;
+    for (const xmlNode* part = attribute.children; part != nullptr; part = part->next) {
+        if (part->type == XML_TEXT_NODE) value += chars(part->content);
+    }
+    return value;
+}
+
+void importNode(const xmlNode& node, TreeBuilder& builder) {
+    switch (node.type) {
+        case XML_ELEMENT_NODE:
+            builder.startElement(
+                qualifiedName(node.ns != nullptr ? node.ns->prefix : nullptr, node.name));
+            for (const xmlNs* declaration = node.nsDef; declaration != nullptr;
+                 declaration = declaration->next)
+                builder.addNamespace(chars(declaration->prefix), chars(declaration->href));
+            for (const xmlAttr* attribute = node.properties; attribute != nullptr;
+                 attribute = attribute->next)
+                builder.addAttribute(
+                    qualifiedName(attribute->ns != nullptr ? attribute->ns->prefix : nullptr,
+                                  attribute->name),
+                    attributeValue(*attribute));
+            break;
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+            builder.text(chars(node.content), std::strlen(chars(node.content)),
+                         node.type == XML_CDATA_SECTION_NODE);
+            break;
+        case XML_COMMENT_NODE:
+            builder.comment(chars(node.content));
+            break;
+        case XML_PI_NODE:
+            builder.processingInstruction(chars(node.name), chars(node.content));
+            break;
+        default:  // the DTD, entity references
+            break;
+    }
+}
+
+}  // namespace
+
+std::string qualifiedName(const xmlChar* prefix, const xmlChar* local) {
+    std::string name;
+    if (prefix != nullptr) name.append(chars(prefix)).append(1, ':');
+    return name.append(chars(local));
+}
+
+void importTree(const xmlDoc& document, TreeBuilder& builder) {
+    const xmlNode* const top = reinterpret_cast<const xmlNode*>(&document);
+    const xmlNode* node = document.children;
+    while (node != nullptr) {
+        importNode(*node, builder);
+        if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+            node = node->children;
+            continue;
+        }
+        while (node != nullptr) {
+            if (node->type == XML_ELEMENT_NODE) builder.endElement();
+            if (node->next != nullptr) {
+                node = node->next;
+                break;
+            }
+            node = node->parent != top ? node->parent : nullptr;
+        }
+    }
+}
+
+}  // namespace engine
+}  // namespace zorvik

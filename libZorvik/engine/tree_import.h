@@ -1,0 +1,22 @@
+// Feeds a libxml2 document's content (its children, the DTD aside) to a tree
+// builder in document order, without recursion.
+#ifndef ZORVIK_ENGINE_TREE_IMPORT_H
+#define ZORVIK_ENGINE_TREE_IMPORT_H
+
+#include <libxml/tree.h>
+
+#include "libZorvik/engine/tree_builder.h"
+
+namespace zorvik {
+namespace engine {
+
+// Names are taken whole, prefix included; throws std::bad_alloc.
+void importTree(const xmlDoc& document, TreeBuilder& builder);
+
+// prefix ":" local, or local alone.
+std::string qualifiedName(const xmlChar* prefix, const xmlChar* local);
+
+}  // namespace engine
+}  // namespace zorvik
+
+#endif

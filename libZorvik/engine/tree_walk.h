@@ -1,0 +1,37 @@
+// Document-order walk of a subtree without recursion, so that a deep tree
+// costs no stack.
+#ifndef ZORVIK_ENGINE_TREE_WALK_H
+#define ZORVIK_ENGINE_TREE_WALK_H
+
+#include "libZorvik/engine/node.h"
+
+namespace zorvik {
+namespace engine {
+
+// enter(node) for every node of the subtree, before its children;
+// leave(node) for every element or document, after its children.
+template <class Enter, class Leave>
+void walkSubtree(const Node& top, Enter&& enter, Leave&& leave) {
+    const Node* node = &top;
+    for (;;) {
+        enter(*node);
+        if (node->childCount() > 0) {
+            node = node->childAtIndex(0);
+            continue;
+        }
+        for (;;) {
+            if (node->asParent() != nullptr) leave(*node);
+            if (node == &top) return;
+            if (const Node* next = node->nextSibling()) {
+                node = next;
+                break;
+            }
+            node = node->parent();
+        }
+    }
+}
+
+}  // namespace engine
+}  // namespace zorvik
+
+#endif

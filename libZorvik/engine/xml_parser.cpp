@@ -1,0 +1,292 @@
+#include "libZorvik/engine/xml_parser.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <climits>
+#include <string>
+
+#include "libZorvik/engine/file_io.h"
+#include "libZorvik/engine/libxml2_setup.h"
+#include "libZorvik/engine/tree_builder.h"
+#include "libZorvik/engine/tree_import.h"
+
+namespace zorvik {
+namespace engine {
+
+namespace {
+
+// Never XML_PARSE_HUGE: libxml2's depth and entity amplification limits stay on.
+constexpr int kParserOptions =
+    XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOENT;
+
+// One parse: the builder and what the parse reported, reached from libxml2's
+// callbacks through the context's _private (inherited by entity contexts).
+struct ParseSession {
+    explicit ParseSession(unsigned long options)
+        : preserveCDATA((options & kPreserveCDATA) != 0), validate((options & kValidate) != 0) {}
+
+    TreeBuilder builder;
+    const bool preserveCDATA;
+    const bool validate;
+    bool needsValidation = false;  // the internal subset declares elements
+    bool outOfMemory = false;
+    long fatalError = 0;
+    long firstError = 0;
+};
+
+ParseSession& sessionOf(void* ctx) {
+    return *static_cast<ParseSession*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+}
+
+void recordError(void* ctx, xmlErrorPtr error) {
+    ParseSession& session = sessionOf(ctx);
+    if (error->level == XML_ERR_FATAL && session.fatalError == 0) session.fatalError = error->code;
+    if (error->level >= XML_ERR_ERROR && session.firstError == 0) session.firstError = error->code;
+}
+
+void stopForMemory(void* ctx) {
+    sessionOf(ctx).outOfMemory = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+// Runs one builder step; a failed allocation ends the parse.
+template <class Step>
+void build(void* ctx, Step&& step) {
+    ParseSession& session = sessionOf(ctx);
+    if (session.outOfMemory) return;
+    try {
+        step(session.builder);
+    } catch (...) {
+        stopForMemory(ctx);
+    }
+}
+
+const char* chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+bool declaresElements(const xmlDtd* subset) {
+    if (subset == nullptr) return false;
+    for (const xmlNode* declaration = subset->children; declaration != nullptr;
+         declaration = declaration->next) {
+        if (declaration->type == XML_ELEMENT_DECL) return true;
+    }
+    return false;
+}
+
+// ---- the streaming parse: libxml2's events build our tree directly
+
+bool isBlank(const xmlChar* text, int length) {
+    for (int i = 0; i < length; ++i) {
+        if (!IS_BLANK_CH(text[i])) return false;
+    }
+    return true;
+}
+
+bool isPlainText(const Node* node) { return node->kind() == Kind::Text && !node->isCData(); }
+
+// libxml2's rule for blanks its own trees drop (it cannot apply it without
+// a tree): kept under xml:space="preserve", as the only content of an
+// element, and beside text (mixed content); dropped between elements.
+bool dropsBlank(const xmlParserCtxt& ctxt, const ParentNode& parent) {
+    if (ctxt.space != nullptr && *ctxt.space == 1) return false;
+    if (parent.kind() != Kind::Element) return false;
+    const xmlChar* next = ctxt.input->cur;
+    if (next[0] != '<' && next[0] != '\r') return false;
+    const std::vector<Node*>& children = parent.children();
+    if (children.empty()) return !(next[0] == '<' && next[1] == '/');
+    return !isPlainText(children.back()) && !isPlainText(children.front());
+}
+
+void startElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*,
+                  int namespaceCount, const xmlChar** namespaces, int attributeCount,
+                  int defaultedCount, const xmlChar** attributes) {
+    build(ctx, [&](TreeBuilder& builder) {
+        builder.startElement(qualifiedName(prefix, localname));
+        for (int i = 0; i < namespaceCount; ++i) {
+            const xmlChar* declaredPrefix = namespaces[2 * i];
+            builder.addNamespace(declaredPrefix != nullptr ? chars(declaredPrefix) : "",
+                                 chars(namespaces[2 * i + 1]));
+        }
+        // Values defaulted from the DTD are left out, as libxml2's trees do.
+        for (int i = 0; i < attributeCount - defaultedCount; ++i) {
+            const xmlChar** attribute = attributes + 5 * i;
+            builder.addAttribute(
+                qualifiedName(attribute[1], attribute[0]),
+                std::string(chars(attribute[3]), static_cast<size_t>(attribute[4] - attribute[3])));
+        }
+    });
+}
+
+void endElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    build(ctx, [](TreeBuilder& builder) { builder.endElement(); });
+}
+
+void characters(void* ctx, const xmlChar* text, int length) {
+    const auto& ctxt = *static_cast<xmlParserCtxtPtr>(ctx);
+    build(ctx, [&](TreeBuilder& builder) {
+        if (isBlank(text, length) && dropsBlank(ctxt, builder.current())) return;
+        builder.text(chars(text), static_cast<size_t>(length), false);
+    });
+}
+
+void ignoreWhitespace(void*, const xmlChar*, int) {}
+
+void cdataBlock(void* ctx, const xmlChar* text, int length) {
+    const bool cdata = sessionOf(ctx).preserveCDATA;
+    build(ctx, [&](TreeBuilder& builder) {
+        builder.text(chars(text), static_cast<size_t>(length), cdata);
+    });
+}
+
+// Comments and instructions inside the internal subset belong to the DTD.
+void comment(void* ctx, const xmlChar* text) {
+    if (static_cast<xmlParserCtxtPtr>(ctx)->inSubset != 0) return xmlSAX2Comment(ctx, text);
+    build(ctx, [&](TreeBuilder& builder) { builder.comment(chars(text)); });
+}
+
+void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+    if (static_cast<xmlParserCtxtPtr>(ctx)->inSubset != 0)
+        return xmlSAX2ProcessingInstruction(ctx, target, data);
+    build(ctx, [&](TreeBuilder& builder) {
+        builder.processingInstruction(chars(target), data != nullptr ? chars(data) : "");
+    });
+}
+
+// A reference to an undeclared entity where libxml2 lets it pass adds nothing.
+void ignoreReference(void*, const xmlChar*) {}
+
+// Called after the internal subset: the external one is never loaded. A
+// subset that declares elements is enforced by the validating parse instead.
+void decideOnSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    ParseSession& session = sessionOf(ctx);
+    if (session.validate && ctxt->myDoc != nullptr && declaresElements(ctxt->myDoc->intSubset)) {
+        session.needsValidation = true;
+        xmlStopParser(ctxt);
+    }
+}
+
+void ignoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
+// ---- both parses
+
+class ParserContext {
+public:
+    ParserContext(const unsigned char* bytes, int length, int options, ParseSession& session)
+        : ctxt_(xmlCreateMemoryParserCtxt(reinterpret_cast<const char*>(bytes), length)) {
+        if (ctxt_ == nullptr) return;
+        xmlCtxtUseOptions(ctxt_, options);
+        ctxt_->_private = &session;
+        xmlSAXHandler& sax = *ctxt_->sax;
+        sax.serror = recordError;  // errors are collected, never printed
+        sax.entityDecl = declareInternalEntitiesOnly;
+        sax.externalSubset = ignoreExternalSubset;
+    }
+    ~ParserContext() {
+        if (ctxt_ == nullptr) return;
+        if (ctxt_->myDoc != nullptr) xmlFreeDoc(ctxt_->myDoc);
+        xmlFreeParserCtxt(ctxt_);
+    }
+    ParserContext(const ParserContext&) = delete;
+    ParserContext& operator=(const ParserContext&) = delete;
+
+    xmlParserCtxtPtr get() const noexcept { return ctxt_; }
+
+private:
+    xmlParserCtxtPtr ctxt_;
+};
+
+void streamInto(xmlSAXHandler& sax) {
+    sax.startElementNs = startElement;
+    sax.endElementNs = endElement;
+    sax.characters = characters;
+    sax.ignorableWhitespace = ignoreWhitespace;
+    sax.cdataBlock = cdataBlock;
+    sax.comment = comment;
+    sax.processingInstruction = processingInstruction;
+    sax.reference = ignoreReference;
+    sax.externalSubset = decideOnSubset;
+}
+
+// The XML declaration's values and the document type declaration as
+// libxml2 writes it back.
+void takeDeclarations(const xmlDoc& parsed, Document& document) {
+    if (parsed.version != nullptr) document.setVersion(chars(parsed.version));
+    if (parsed.encoding != nullptr) document.setCharacterEncoding(chars(parsed.encoding));
+    document.setStandalone(parsed.standalone == 1);
+    if (parsed.intSubset == nullptr) return;
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (buffer == nullptr) throw std::bad_alloc();
+    const int written = xmlNodeDump(buffer, const_cast<xmlDocPtr>(&parsed),
+                                    reinterpret_cast<xmlNodePtr>(parsed.intSubset), 0, 0);
+    std::string text;
+    if (written > 0) text.assign(chars(xmlBufferContent(buffer)), static_cast<size_t>(written));
+    xmlBufferFree(buffer);
+    if (written < 0) throw std::bad_alloc();
+    const char* rootName = parsed.intSubset->name != nullptr ? chars(parsed.intSubset->name) : "";
+    document.setDTD(orThrow(LeafNode::make(Kind::DTD, rootName, std::move(text))));
+}
+
+long failureCode(const ParseSession& session, const xmlParserCtxt& ctxt) {
+    if (session.outOfMemory) return XML_ERR_NO_MEMORY;
+    if (session.fatalError != 0) return session.fatalError;
+    return ctxt.errNo != 0 ? ctxt.errNo : XML_ERR_INTERNAL_ERROR;
+}
+
+// libxml2 builds and validates its own tree, which is then imported.
+ParseResult parseValidating(const unsigned char* bytes, int length, unsigned long options) {
+    ParseSession session(options);
+    ParserContext context(bytes, length, kParserOptions | XML_PARSE_DTDVALID, session);
+    xmlParserCtxtPtr ctxt = context.get();
+    if (ctxt == nullptr) return {{}, XML_ERR_NO_MEMORY};
+    if (!session.preserveCDATA) ctxt->sax->cdataBlock = xmlSAX2Characters;
+    xmlParseDocument(ctxt);
+    if (!ctxt->wellFormed || ctxt->myDoc == nullptr) return {{}, failureCode(session, *ctxt)};
+    session.builder.startDocument();
+    importTree(*ctxt->myDoc, session.builder);
+    takeDeclarations(*ctxt->myDoc, session.builder.document());
+    long invalid = 0;
+    if (!ctxt->valid)
+        invalid = session.firstError != 0 ? session.firstError : long{XML_ERR_INTERNAL_ERROR};
+    return {session.builder.finish(), invalid};
+}
+
+ParseResult parse(const unsigned char* bytes, int length, unsigned long options) {
+    ParseSession session(options);
+    ParserContext context(bytes, length, kParserOptions, session);
+    xmlParserCtxtPtr ctxt = context.get();
+    if (ctxt == nullptr) return {{}, XML_ERR_NO_MEMORY};
+    streamInto(*ctxt->sax);
+    session.builder.startDocument();
+    xmlParseDocument(ctxt);
+    if (session.needsValidation) return parseValidating(bytes, length, options);
+    if (!ctxt->wellFormed || session.outOfMemory || ctxt->myDoc == nullptr)
+        return {{}, failureCode(session, *ctxt)};
+    takeDeclarations(*ctxt->myDoc, session.builder.document());
+    return {session.builder.finish(), 0};
+}
+
+}  // namespace
+
+ParseResult parseDocument(const unsigned char* bytes, size_t length,
+                          unsigned long options) noexcept {
+    if (bytes == nullptr || length == 0) return {{}, XML_ERR_DOCUMENT_EMPTY};
+    if (length > static_cast<size_t>(INT_MAX)) return {{}, XML_ERR_INTERNAL_ERROR};
+    initializeLibxml2();
+    try {
+        return parse(bytes, static_cast<int>(length), options);
+    } catch (...) {
+        return {{}, XML_ERR_NO_MEMORY};
+    }
+}
+
+ParseResult parseDocumentFile(const char* path, unsigned long options) noexcept {
+    std::string contents;
+    if (path == nullptr || !readWholeFile(path, contents)) return {{}, XML_IO_LOAD_ERROR};
+    return parseDocument(reinterpret_cast<const unsigned char*>(contents.data()), contents.size(),
+                         options);
+}
+
+}  // namespace engine
+}  // namespace zorvik

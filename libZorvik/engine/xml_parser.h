@@ -1,0 +1,33 @@
+// Parsing XML text into a new document with libxml2: CDATA kept, whitespace
+// between elements dropped, internal entities substituted, no network, and no
+// external entity or external DTD ever loaded.
+#ifndef ZORVIK_ENGINE_XML_PARSER_H
+#define ZORVIK_ENGINE_XML_PARSER_H
+
+#include <cstddef>
+
+#include "libZorvik/engine/node.h"
+
+namespace zorvik {
+namespace engine {
+
+// The platform's load option bits.
+constexpr unsigned long kPreserveCDATA = 0x1000000;  // without it CDATA becomes plain text
+constexpr unsigned long kValidate =
+    0x2000;  // an internal DTD subset that declares elements is enforced
+
+struct ParseResult {
+    Ref<Document> document;  // null when the text is no well-formed XML
+    long error = 0;          // libxml2's error number; beside a document: the DTD refused it
+};
+
+// Parses exactly `length` bytes; an empty buffer is error 4.
+ParseResult parseDocument(const unsigned char* bytes, size_t length,
+                          unsigned long options) noexcept;
+// Parses a file's bytes the same way.
+ParseResult parseDocumentFile(const char* path, unsigned long options) noexcept;
+
+}  // namespace engine
+}  // namespace zorvik
+
+#endif

@@ -1,0 +1,195 @@
+#include "libZorvik/engine/xpath.h"
+
+#include <libxml/hash.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xpathInternals.h>
+
+#include <memory>
+#include <string>
+
+#include "libZorvik/engine/libxml2_setup.h"
+#include "libZorvik/engine/xpath_simple.h"
+#include "libZorvik/engine/xpath_view.h"
+
+namespace zorvik {
+namespace engine {
+
+namespace {
+
+const xmlChar* xml(const std::string& text) {
+    return reinterpret_cast<const xmlChar*>(text.c_str());
+}
+
+void recordError(void* data, xmlErrorPtr error) {
+    long& first = *static_cast<long*>(data);
+    if (first == 0) first = error->code;
+}
+
+// libxml2 reports an unknown function on stderr before it fails; resolving
+// every name here turns an unknown one into an ordinary error.
+void unknownFunction(xmlXPathParserContextPtr parser, int) {
+    xmlXPathErr(parser, XPATH_UNKNOWN_FUNC_ERROR);
+}
+
+xmlXPathFunction lookupFunction(void* data, const xmlChar* name, const xmlChar* uri) {
+    auto* context = static_cast<xmlXPathContextPtr>(data);
+    void* known = xmlHashLookup2(context->funcHash, name, uri);
+    return known != nullptr ? reinterpret_cast<xmlXPathFunction>(known) : unknownFunction;
+}
+
+// The element whose declarations are in scope at the context node; for the
+// document node, those of its root element.
+const Element* scopeOf(const Node& context) {
+    if (const Document* document = context.asDocument()) return document->rootElement();
+    for (const Node* node = &context; node != nullptr; node = node->parent()) {
+        if (const Element* element = node->asElement()) return element;
+    }
+    return nullptr;
+}
+
+void registerNamespacesInScope(xmlXPathContextPtr context, const Node& node) {
+    xmlXPathRegisteredNsCleanup(context);
+    for (const Node* scope = scopeOf(node); scope != nullptr; scope = scope->parent()) {
+        const Element* element = scope->asElement();
+        if (element == nullptr) break;
+        for (const Node* declaration : element->namespaces()) {
+            const std::string& prefix = *declaration->name();
+            // The nearest declaration of a prefix wins.
+            if (prefix.empty() || xmlXPathNsLookup(context, xml(prefix)) != nullptr) continue;
+            xmlXPathRegisterNs(context, xml(prefix),
+                               xml(static_cast<const LeafNode*>(declaration)->value()));
+        }
+    }
+}
+
+bool isNameChar(unsigned char c, bool first) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80) return true;
+    return !first && ((c >= '0' && c <= '9') || c == '-' || c == '.');
+}
+
+// libxml2 prints to stderr when a function or variable name carries an
+// unbound prefix; such an expression is refused before it gets there. Every
+// "prefix:" outside string literals counts (an axis is followed by "::").
+bool usesUnboundPrefix(xmlXPathContextPtr context, const std::string& expression) {
+    const size_t size = expression.size();
+    for (size_t i = 0; i < size;) {
+        const auto c = static_cast<unsigned char>(expression[i]);
+        if (c == '"' || c == '\'') {
+            const size_t close = expression.find(static_cast<char>(c), i + 1);
+            if (close == std::string::npos) return false;  // libxml2 refuses it itself
+            i = close + 1;
+        } else if (isNameChar(c, true) && (i == 0 || expression[i - 1] != ':')) {
+            size_t end = i + 1;
+            while (end < size && isNameChar(static_cast<unsigned char>(expression[end]), false))
+                ++end;
+            if (end + 1 < size && expression[end] == ':' && expression[end + 1] != ':' &&
+                xmlXPathNsLookup(context, xml(expression.substr(i, end - i))) == nullptr)
+                return true;
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
+// Errors reach `error` (the first one counts), unknown functions fail.
+void configure(xmlXPathContextPtr context, long& error) {
+    context->error = recordError;
+    context->userData = &error;
+    xmlXPathRegisterFuncLookup(context, lookupFunction, context);
+    xmlResetError(&context->lastError);
+}
+
+// Maps a namespace node of the result to the declaration of ours it copies.
+Node* declarationFor(const xmlNs& ns) {
+    const auto* owner = reinterpret_cast<const xmlNode*>(ns.next);
+    if (owner == nullptr || owner->type != XML_ELEMENT_NODE || owner->_private == nullptr)
+        return nullptr;
+    const std::string prefix = ns.prefix != nullptr ? reinterpret_cast<const char*>(ns.prefix) : "";
+    for (Node* node = static_cast<Node*>(owner->_private); node != nullptr; node = node->parent()) {
+        const Element* element = node->asElement();
+        if (element == nullptr) break;
+        for (Node* declaration : element->namespaces()) {
+            if (*declaration->name() == prefix) return declaration;
+        }
+    }
+    return nullptr;  // the implicit "xml" namespace has no node of ours
+}
+
+void collect(xmlNodeSetPtr set, std::vector<Ref<Node>>& nodes) {
+    if (set == nullptr) return;
+    xmlXPathNodeSetSort(set);
+    nodes.reserve(static_cast<size_t>(set->nodeNr));
+    for (int i = 0; i < set->nodeNr; ++i) {
+        xmlNodePtr found = set->nodeTab[i];
+        Node* node = found->type == XML_NAMESPACE_DECL
+                         ? declarationFor(*reinterpret_cast<xmlNsPtr>(found))
+                         : static_cast<Node*>(found->_private);
+        if (node != nullptr) nodes.push_back(Ref<Node>::retain(node));
+    }
+}
+
+struct XPathObject {
+    void operator()(xmlXPathObjectPtr object) const { xmlXPathFreeObject(object); }
+};
+
+// The view to evaluate in: a document keeps its own until the tree changes;
+// a tree outside any document gets one for this evaluation only.
+XPathView* viewFor(Node& context, std::unique_ptr<XPathView>& temporary) {
+    Node* top = &context;
+    while (top->parent() != nullptr) top = top->parent();
+    Document* document = top->asDocument();
+    if (document == nullptr) {
+        temporary.reset(XPathView::build(*top));
+        return temporary.get();
+    }
+    if (document->view() == nullptr) document->setView(XPathView::build(*document));
+    return document->view();
+}
+
+bool evaluate(Node& context, const std::string& expression, std::vector<Ref<Node>>& nodes,
+              long& error) {
+    std::unique_ptr<XPathView> temporary;
+    XPathView* view = viewFor(context, temporary);
+    if (view == nullptr) {
+        error = XML_ERR_NO_MEMORY;
+        return false;
+    }
+    xmlXPathContextPtr xpath = view->context();
+    configure(xpath, error);
+    xpath->node = view->viewOf(context);
+    registerNamespacesInScope(xpath, context);
+    if (usesUnboundPrefix(xpath, expression)) {
+        error = XML_XPATH_UNDEF_PREFIX_ERROR;
+        return false;
+    }
+    std::unique_ptr<xmlXPathObject, XPathObject> result(xmlXPathEval(xml(expression), xpath));
+    if (result == nullptr || error != 0) {
+        if (error == 0)
+            error = xpath->lastError.code != 0 ? xpath->lastError.code : XML_XPATH_EXPR_ERROR;
+        return false;
+    }
+    if (result->type == XPATH_NODESET) collect(result->nodesetval, nodes);
+    return true;
+}
+
+}  // namespace
+
+bool nodesForXPath(Node& context, std::string_view expression, std::vector<Ref<Node>>& nodes,
+                   long& error) noexcept {
+    error = 0;
+    nodes.clear();
+    try {
+        if (answerSimpleStep(context, expression, nodes)) return true;
+        initializeLibxml2();
+        return evaluate(context, std::string(expression), nodes, error);
+    } catch (...) {
+        nodes.clear();
+        error = XML_ERR_NO_MEMORY;
+        return false;
+    }
+}
+
+}  // namespace engine
+}  // namespace zorvik

@@ -1,0 +1,152 @@
+#include "libZorvik/zorvik_Util.h"
+
+#include <cstring>
+
+#include "common_api.h"
+
+namespace {
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Rejects stray continuation bytes, truncated sequences, overlong forms,
+// UTF-16 surrogates and code points above U+10FFFF.
+bool isUtf8(const unsigned char* text, size_t length) {
+    size_t i = 0;
+    while (i < length) {
+        const unsigned char lead = text[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t size;
+        unsigned int codePoint;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            size = 2;
+            codePoint = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            size = 3;
+            codePoint = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            size = 4;
+            codePoint = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (length - i < size) return false;
+        for (size_t k = 1; k < size; ++k) {
+            if (!isContinuation(text[i + k])) return false;
+            codePoint = (codePoint << 6) | (text[i + k] & 0x3F);
+        }
+        static const unsigned int kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (codePoint < kSmallest[size] || (codePoint >= 0xD800 && codePoint <= 0xDFFF) ||
+            codePoint > 0x10FFFF)
+            return false;
+        i += size;
+    }
+    return true;
+}
+
+void fail(unsigned int* error, unsigned int code) {
+    if (error != nullptr) *error = code;
+}
+
+// The size protocol shared by both conversions to NUL-terminated text.
+unsigned long copyText(const unsigned char* text, unsigned long length, unsigned char* out,
+                       unsigned long bufSize, unsigned int* error) {
+    if (out == nullptr) return length;
+    if (length + 1 > bufSize) {
+        ZV_LOG('e', 0, "bufSize is short. bufSize[%lu], srcBufSize[%lu]", bufSize, length + 1);
+        fail(error, 3);
+        return 0;
+    }
+    if (length > 0) std::memcpy(out, text, length);
+    out[length] = '\0';
+    return length;
+}
+
+}  // namespace
+
+std::optional<std::string> Zorvik_Util::cstrtostring(const char* text) noexcept {
+    if (text == nullptr) return std::nullopt;
+    const size_t length = std::strlen(text);
+    if (!isUtf8(reinterpret_cast<const unsigned char*>(text), length)) return std::nullopt;
+    try {
+        return std::string(text, length);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Zorvik_Util::Bytes> Zorvik_Util::cstrtodata(const char* text) noexcept {
+    if (text == nullptr) {
+        ZV_LOG('e', 0, "nullTerminatedCString is NULL.");
+        return std::nullopt;
+    }
+    const std::optional<std::string> string = cstrtostring(text);
+    if (!string) return std::nullopt;
+    try {
+        return Bytes(string->begin(), string->end());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+unsigned long Zorvik_Util::stringtocstr(const std::string* string, char* out, unsigned long bufSize,
+                                        unsigned int* error) noexcept {
+    if (string == nullptr) {
+        ZV_LOG('e', 0, "string is NULL.");
+        fail(error, 1);
+        return 0;
+    }
+    const auto* text = reinterpret_cast<const unsigned char*>(string->data());
+    if (!isUtf8(text, string->size()) || std::memchr(text, '\0', string->size()) != nullptr) {
+        ZV_LOG('e', 0, "[NSString cStringUsingEncoding:] failed.");
+        fail(error, 1);
+        return 0;
+    }
+    return copyText(text, string->size(), reinterpret_cast<unsigned char*>(out), bufSize, error);
+}
+
+unsigned long Zorvik_Util::datatocstr(const Bytes* data, unsigned char* out, unsigned long bufSize,
+                                      unsigned int* error) noexcept {
+    if (data == nullptr) {
+        ZV_LOG('e', 0, "data is NULL.");
+        fail(error, 1);
+        return 0;
+    }
+    if (!isUtf8(data->data(), data->size())) {
+        ZV_LOG('e', 0, "[NSString initWithData: encoding:] failed.");
+        fail(error, 1);
+        return 0;
+    }
+    return copyText(data->data(), data->size(), out, bufSize, error);
+}
+
+std::optional<Zorvik_Util::Bytes> Zorvik_Util::removeBytesInData(const Bytes* data,
+                                                                 const unsigned char* bytes,
+                                                                 unsigned long length) noexcept {
+    if (data == nullptr || bytes == nullptr) {
+        ZV_LOG('e', 0, "bad parameter. data[%p] targetBytes[%p]", static_cast<const void*>(data),
+               static_cast<const void*>(bytes));
+        return std::nullopt;
+    }
+    Bytes removed;
+    try {
+        removed.reserve(data->size());
+    } catch (...) {
+        ZV_LOG('e', 0, "create instance failed. searchData[%p] removedData[%p]",
+               static_cast<const void*>(bytes), static_cast<const void*>(nullptr));
+        return std::nullopt;
+    }
+    const unsigned char* start = data->data();
+    const unsigned char* const end = start + data->size();
+    while (length > 0 && start < end) {
+        const void* found = memmem(start, static_cast<size_t>(end - start), bytes, length);
+        if (found == nullptr) break;
+        const auto* occurrence = static_cast<const unsigned char*>(found);
+        removed.insert(removed.end(), start, occurrence);
+        start = occurrence + length;
+    }
+    removed.insert(removed.end(), start, end);
+    return removed;
+}

@@ -1,0 +1,288 @@
+#include "zorvik/zorvik_domDoc.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "common_api.h"
+#include "libZorvik/engine/file_io.h"
+#include "libZorvik/engine/node.h"
+#include "libZorvik/engine/xml_parser.h"
+#include "libZorvik/engine/xml_writer.h"
+#include "libZorvik/zorvik_Util.h"
+
+using zorvik::engine::Document;
+using zorvik::engine::Element;
+using zorvik::engine::Node;
+using zorvik::engine::Ref;
+
+namespace {
+
+// The engine's option sets, as the platform numbers them.
+constexpr unsigned long kLoadOptions =
+    zorvik::engine::kPreserveCDATA | zorvik::engine::kValidate;  // 0x1002000
+constexpr unsigned long kSerializeOptions =
+    zorvik::engine::kPrettyPrint | zorvik::engine::kIncludeContentTypeDeclaration;  // 0x60000
+static_assert(kLoadOptions == 0x1002000 && kSerializeOptions == 0x60000, "platform option values");
+
+const unsigned char kStandaloneNo[] = " standalone=\"no\"";
+constexpr unsigned long kStandaloneNoLength = sizeof kStandaloneNo - 1;  // 16 bytes
+
+// The document's bytes without ` standalone="no"`, made afresh; none when
+// the engine cannot serialize it.
+std::optional<Zorvik_Util::Bytes> serialize(const Document& document) {
+    std::string text;
+    if (!zorvik::engine::XMLDataWithOptions(document, kSerializeOptions, text)) return std::nullopt;
+    std::optional<Zorvik_Util::Bytes> data;
+    try {
+        data.emplace(text.begin(), text.end());
+    } catch (...) {
+        return std::nullopt;
+    }
+    return Zorvik_Util::removeBytesInData(&*data, kStandaloneNo, kStandaloneNoLength);
+}
+
+// Loads and creations happen once on a fresh wrapper; one called again
+// gives up the earlier document rather than leak it.
+void store(Ref<Document> document, Document*& slot) {
+    document->setStandalone(false);
+    if (slot != nullptr) slot->release();
+    slot = document.leak();
+}
+
+// The end of both loads: only a document without an error is kept.
+bool storeLoaded(zorvik::engine::ParseResult result, Document*& slot) {
+    if (!result.document) {
+        ZV_LOG('e', 0, "[NSXMLDocument initWithData: options: error:] failed.");
+        return false;
+    }
+    if (result.error != 0) {
+        ZV_LOG('e', 0, "[NSXMLDocument initWithData: options: error:] failed with code[%ld]",
+               result.error);
+        return false;
+    }
+    store(std::move(result.document), slot);
+    return true;
+}
+
+const void* addressOf(const std::optional<std::string>& converted) {
+    return converted ? static_cast<const void*>(&*converted) : nullptr;
+}
+
+}  // namespace
+
+CZorvik_DomDoc::CZorvik_DomDoc() : m_pXMLdata(nullptr), m_pAppData(nullptr), m_appDataSize(0) {}
+
+CZorvik_DomDoc::~CZorvik_DomDoc() {
+    if (m_pXMLdata != nullptr) m_pXMLdata->release();
+    std::free(m_pAppData);
+}
+
+bool CZorvik_DomDoc::InitializeWrapper() { return true; }
+
+bool CZorvik_DomDoc::LoadXMLData(const char* pXMLData) {
+    if (pXMLData == nullptr) {
+        ZV_LOG('e', 0, "pXMLData is NULL.");
+        return false;
+    }
+    const std::optional<Zorvik_Util::Bytes> data = Zorvik_Util::cstrtodata(pXMLData);
+    if (!data) {
+        ZV_LOG('e', 0, "Convert C String to NSData failed.");
+        return false;
+    }
+    return storeLoaded(zorvik::engine::parseDocument(data->data(), data->size(), kLoadOptions),
+                       m_pXMLdata);
+}
+
+bool CZorvik_DomDoc::LoadDoc(const char* pszXmlFileName) {
+    if (pszXmlFileName == nullptr) {
+        ZV_LOG('e', 0, "pszXmlFileName is NULL.");
+        return false;
+    }
+    const std::optional<std::string> path = Zorvik_Util::cstrtostring(pszXmlFileName);
+    if (!path) {
+        ZV_LOG('e', 0, "Convert C String to NSString failed.");
+        return false;
+    }
+    return storeLoaded(zorvik::engine::parseDocumentFile(path->c_str(), kLoadOptions), m_pXMLdata);
+}
+
+bool CZorvik_DomDoc::SetProperty(const char*, const char*) { return true; }
+
+bool CZorvik_DomDoc::SaveDoc(const char* pszXmlFileName) {
+    if (pszXmlFileName == nullptr) {
+        ZV_LOG('e', 0, "pszXmlFileName is NULL.");
+        return false;
+    }
+    if (m_pXMLdata == nullptr) {
+        ZV_LOG('e', 0, "m_pXMLdata is NULL.");
+        return false;
+    }
+    const std::optional<std::string> path = Zorvik_Util::cstrtostring(pszXmlFileName);
+    if (!path) {
+        ZV_LOG('e', 0, "Convert C String to NSString failed.");
+        return false;
+    }
+    const std::optional<Zorvik_Util::Bytes> data = serialize(*m_pXMLdata);
+    if (!data) {
+        ZV_LOG('e', 0, "create XMLData failed.");
+        return false;
+    }
+    if (!zorvik::engine::writeFileAtomically(
+            path->c_str(), reinterpret_cast<const char*>(data->data()), data->size())) {
+        ZV_LOG('e', 0, "[NSData writeToFile: atomically:] failed.");
+        return false;
+    }
+    return true;
+}
+
+bool CZorvik_DomDoc::GetXMLTextDataDoc(char* buffer, unsigned long* pDataSize,
+                                       unsigned long bufSize, unsigned int* pErrCode) {
+    if (pDataSize == nullptr || pErrCode == nullptr) {
+        ZV_LOG('e', 0, "bad parameter. pDataSize[%p] pErrCode[%p]",
+               static_cast<const void*>(pDataSize), static_cast<const void*>(pErrCode));
+        if (pErrCode != nullptr) *pErrCode = 1;
+        return false;
+    }
+    if (m_pXMLdata == nullptr) {
+        ZV_LOG('e', 0, "m_pXMLdata is NULL.");
+        *pErrCode = 1;
+        return false;
+    }
+    const std::optional<Zorvik_Util::Bytes> data = serialize(*m_pXMLdata);
+    if (!data) {
+        ZV_LOG('e', 0, "create XMLData failed.");
+        *pErrCode = 1;
+        return false;
+    }
+    unsigned int conversion = 0;
+    const unsigned long length = Zorvik_Util::datatocstr(
+        &*data, reinterpret_cast<unsigned char*>(buffer), bufSize, &conversion);
+    if (length == 0) {
+        ZV_LOG('e', 0, "Convert NSData to C String failed.");
+        *pErrCode = conversion == 3 ? 3 : 1;
+        return false;
+    }
+    *pDataSize = length;
+    *pErrCode = 0;
+    return true;
+}
+
+unsigned int CZorvik_DomDoc::CreateNewDocWrapper(const char* pRootName, const char* version,
+                                                 const char* encoding) {
+    if (pRootName == nullptr) {
+        ZV_LOG('e', 0, "pRootName is NULL.");
+        return 1;
+    }
+    const std::optional<std::string> rootEleName = Zorvik_Util::cstrtostring(pRootName);
+    const std::optional<std::string> versionStr =
+        Zorvik_Util::cstrtostring(version != nullptr ? version : "1.0");
+    const std::optional<std::string> encodingName =
+        Zorvik_Util::cstrtostring(encoding != nullptr ? encoding : "utf-8");
+    if (!rootEleName || !versionStr || !encodingName) {
+        ZV_LOG('e', 0, "create instance failed. rootEleName[%p] versionStr[%p] encodingName[%p]",
+               addressOf(rootEleName), addressOf(versionStr), addressOf(encodingName));
+        return 1;
+    }
+    // An empty name, or one that is no XML name, gets no element.
+    const Ref<Element> root = zorvik::engine::elementWithName(*rootEleName);
+    if (!root) {
+        ZV_LOG('e', 0, "root is NULL.");
+        return 1;
+    }
+    Ref<Document> document = zorvik::engine::documentWithRootElement(root.get());
+    if (!document || !document->setVersion(*versionStr) ||
+        !document->setCharacterEncoding(*encodingName)) {
+        ZV_LOG('e', 0, "[NSXMLDocument initWithRootElement:] failed.");
+        return 1;
+    }
+    store(std::move(document), m_pXMLdata);
+    return 0;
+}
+
+unsigned long CZorvik_DomDoc::GetXMLandAppDataBinDoc(unsigned char* pDocData,
+                                                     unsigned long dataBufSize,
+                                                     unsigned int* pErrCode) {
+    if (pErrCode == nullptr) {
+        ZV_LOG('e', 0, "pErrCode is NULL.");
+        return 0;
+    }
+    if (m_pXMLdata == nullptr) {
+        ZV_LOG('e', 0, "m_pXMLdata is NULL.");
+        *pErrCode = 1;
+        return 0;
+    }
+    const std::optional<Zorvik_Util::Bytes> data = serialize(*m_pXMLdata);
+    if (!data) {
+        ZV_LOG('e', 0, "create XMLData failed.");
+        *pErrCode = 1;
+        return 0;
+    }
+    // Both live in memory at once, so the sum cannot overflow.
+    const unsigned long total = static_cast<unsigned long>(data->size()) + m_appDataSize;
+    if (pDocData == nullptr) {
+        ZV_LOG('d', 0, "pDocData is NULL.");
+        *pErrCode = 0;
+        return total;
+    }
+    if (total > dataBufSize) {
+        ZV_LOG('e', 0, "dataBufSize is short. dataBufSize[%lu] retSize[%lu]", dataBufSize, total);
+        *pErrCode = 3;
+        return total;
+    }
+    std::memcpy(pDocData, data->data(), data->size());
+    if (m_appDataSize > 0) std::memcpy(pDocData + data->size(), m_pAppData, m_appDataSize);
+    *pErrCode = 0;
+    return total;
+}
+
+unsigned long CZorvik_DomDoc::GetAppDataDoc(unsigned char* buffer, unsigned long bufSize,
+                                            unsigned int* errCode) {
+    if (errCode == nullptr) {
+        ZV_LOG('e', 0, "errCode is NULL.");
+        return 1;
+    }
+    if (buffer == nullptr) {
+        *errCode = 0;
+        return m_appDataSize;
+    }
+    if (m_appDataSize > bufSize) {
+        ZV_LOG('e', 0, "bufSize is short. bufSize[%lu] retSize[%lu]", bufSize, m_appDataSize);
+        *errCode = 3;
+        return m_appDataSize;
+    }
+    if (m_appDataSize > 0) std::memcpy(buffer, m_pAppData, m_appDataSize);
+    *errCode = 0;
+    return m_appDataSize;
+}
+
+bool CZorvik_DomDoc::SetAppDataDoc(const unsigned char* pAppData, unsigned long size) {
+    // The copy is made before the old buffer goes, so that data taken from it stays readable.
+    unsigned char* copy = nullptr;
+    if (pAppData != nullptr && size > 0) {
+        copy = static_cast<unsigned char*>(std::malloc(size));
+        if (copy != nullptr) std::memcpy(copy, pAppData, size);
+    }
+    std::free(m_pAppData);
+    m_pAppData = copy;
+    m_appDataSize = copy != nullptr ? size : 0;
+    return copy != nullptr || pAppData == nullptr || size == 0;
+}
+
+void* CZorvik_DomDoc::GetRootElement() {
+    if (m_pXMLdata == nullptr) {
+        ZV_LOG('e', 0, "m_pXMLdata is NULL.");
+        return nullptr;
+    }
+    Element* root = m_pXMLdata->rootElement();
+    if (root == nullptr) {
+        ZV_LOG('e', 0, "[NSXMLDocument rootElement] is failed.");
+        return nullptr;
+    }
+    root->retain();
+    return static_cast<Node*>(root);
+}
+
+void* CZorvik_DomDoc::GetRootElemetNode() { return GetRootElement(); }

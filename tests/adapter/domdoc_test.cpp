@@ -1,0 +1,327 @@
+// CZorvik_DomDoc through libzorvik.so: loading, creating, the three
+// serializations with their size protocols, application data and saving,
+// each failure with its log record.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "log_capture.h"
+#include "zorvik/zorvik_domDoc.hpp"
+
+namespace {
+
+const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+
+std::string pointerText(const void* pointer) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", pointer);
+    return text;
+}
+
+class AdapterDomDoc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char path[] = "/tmp/zorvik-adapter-XXXXXX";
+        ASSERT_NE(mkdtemp(path), nullptr);
+        directory_ = path;
+    }
+    void TearDown() override {
+        if (DIR* dir = opendir(directory_.c_str())) {
+            while (const dirent* entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..") unlink((directory_ + "/" + name).c_str());
+            }
+            closedir(dir);
+        }
+        rmdir(directory_.c_str());
+    }
+
+    static std::unique_ptr<CZorvik_DomDoc> loaded(const std::string& text) {
+        auto document = std::make_unique<CZorvik_DomDoc>();
+        EXPECT_TRUE(document->InitializeWrapper());
+        EXPECT_TRUE(document->LoadXMLData(text.c_str())) << text;
+        return document;
+    }
+
+    // The XML text through the two-call protocol.
+    static std::string xmlText(CZorvik_DomDoc& document) {
+        unsigned long length = 0;
+        unsigned int code = 9;
+        EXPECT_TRUE(document.GetXMLTextDataDoc(nullptr, &length, 0, &code));
+        EXPECT_EQ(code, 0u);
+        std::vector<char> buffer(length + 1);
+        EXPECT_TRUE(document.GetXMLTextDataDoc(buffer.data(), &length, length + 1, &code));
+        return std::string(buffer.data(), length);
+    }
+
+    static std::string fileContents(const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    LogCapture log_;
+    std::string directory_;
+};
+
+TEST_F(AdapterDomDoc, EmptyWrapper) {
+    CZorvik_DomDoc document;
+    EXPECT_EQ(document.m_pXMLdata, nullptr);
+    EXPECT_EQ(document.m_pAppData, nullptr);
+    EXPECT_EQ(document.m_appDataSize, 0u);
+    EXPECT_TRUE(document.InitializeWrapper());
+    EXPECT_TRUE(document.SetProperty("SelectionLanguage", "XPath"));
+    EXPECT_TRUE(document.SetProperty(nullptr, nullptr));
+
+    unsigned long length = 0;
+    unsigned int code = 0;
+    EXPECT_FALSE(document.GetXMLTextDataDoc(nullptr, &length, 0, &code));
+    EXPECT_EQ(code, 1u);
+    code = 0;
+    EXPECT_EQ(document.GetXMLandAppDataBinDoc(nullptr, 0, &code), 0u);
+    EXPECT_EQ(code, 1u);
+    EXPECT_FALSE(document.SaveDoc((directory_ + "/never.xml").c_str()));
+    EXPECT_EQ(document.GetRootElement(), nullptr);
+    const std::vector<LogRecord> records = log_.take();
+    ASSERT_EQ(records.size(), 4u);
+    for (const LogRecord& record : records) {
+        EXPECT_EQ(record.level, 'e');
+        EXPECT_EQ(record.code, 0u);
+        EXPECT_EQ(record.message, "m_pXMLdata is NULL.");
+        EXPECT_NE(record.file.find("zorvik_domDoc.cpp"), std::string::npos);
+    }
+}
+
+TEST_F(AdapterDomDoc, LoadFailures) {
+    struct Case {
+        const char* text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {nullptr, "pXMLData is NULL."},
+        {"<cmd>\xFF</cmd>", "Convert C String to NSData failed."},
+        {"", "[NSXMLDocument initWithData: options: error:] failed."},
+        {"<cmd>", "[NSXMLDocument initWithData: options: error:] failed."},
+        {"<!DOCTYPE cmd [<!ELEMENT cmd EMPTY>]><cmd>x</cmd>",
+         "[NSXMLDocument initWithData: options: error:] failed with code[528]"},
+    };
+    for (const Case& c : cases) {
+        CZorvik_DomDoc document;
+        EXPECT_FALSE(document.LoadXMLData(c.text));
+        EXPECT_EQ(document.m_pXMLdata, nullptr);
+        EXPECT_TRUE(log_.has('e', c.message)) << c.message;
+        log_.take();
+    }
+}
+
+TEST_F(AdapterDomDoc, LoadFromFile) {
+    const std::string path = directory_ + "/doc.xml";
+    std::ofstream(path) << "<cmd><a><![CDATA[x<y]]></a></cmd>";
+    CZorvik_DomDoc document;
+    ASSERT_TRUE(document.LoadDoc(path.c_str()));
+    EXPECT_NE(xmlText(document).find("<a><![CDATA[x<y]]></a>"), std::string::npos);
+
+    CZorvik_DomDoc missing;
+    EXPECT_FALSE(missing.LoadDoc((directory_ + "/missing.xml").c_str()));
+    EXPECT_TRUE(log_.has('e', "[NSXMLDocument initWithData: options: error:] failed."));
+    CZorvik_DomDoc nullPath;
+    EXPECT_FALSE(nullPath.LoadDoc(nullptr));
+    EXPECT_TRUE(log_.has('e', "pszXmlFileName is NULL."));
+    CZorvik_DomDoc badPath;
+    EXPECT_FALSE(badPath.LoadDoc("/tmp/\xFF.xml"));
+    EXPECT_TRUE(log_.has('e', "Convert C String to NSString failed."));
+}
+
+TEST_F(AdapterDomDoc, CreateNewDocument) {
+    CZorvik_DomDoc defaults;
+    ASSERT_EQ(defaults.CreateNewDocWrapper("cmd", nullptr, nullptr), 0u);
+    EXPECT_EQ(xmlText(defaults), std::string(kDeclaration) + "\n<cmd></cmd>");
+    CZorvik_DomDoc given;
+    ASSERT_EQ(given.CreateNewDocWrapper("root", "1.1", "UTF-8"), 0u);
+    EXPECT_EQ(xmlText(given), "<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n<root></root>");
+    log_.take();
+
+    CZorvik_DomDoc nullName;
+    EXPECT_EQ(nullName.CreateNewDocWrapper(nullptr, nullptr, nullptr), 1u);
+    EXPECT_TRUE(log_.has('e', "pRootName is NULL."));
+    for (const char* name : {"", "a b", "<x>"}) {
+        CZorvik_DomDoc badName;
+        EXPECT_EQ(badName.CreateNewDocWrapper(name, nullptr, nullptr), 1u);
+        EXPECT_EQ(badName.m_pXMLdata, nullptr);
+        EXPECT_TRUE(log_.has('e', "root is NULL.")) << name;
+    }
+    log_.take();
+    CZorvik_DomDoc badEncoding;
+    EXPECT_EQ(badEncoding.CreateNewDocWrapper("cmd", nullptr, "\xFF"), 1u);
+    const std::vector<LogRecord> records = log_.take();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message.rfind("create instance failed. rootEleName[0x", 0), 0u);
+    EXPECT_NE(records[0].message.find(" encodingName[" + pointerText(nullptr) + "]"),
+              std::string::npos);
+}
+
+TEST_F(AdapterDomDoc, XmlTextSizeProtocol) {
+    auto document = loaded("<cmd><a>\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E</a></cmd>");
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<cmd>\n    <a>\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E</a>\n</cmd>";
+    unsigned long length = 0;
+    unsigned int code = 9;
+    ASSERT_TRUE(document->GetXMLTextDataDoc(nullptr, &length, 0, &code));
+    EXPECT_EQ(length, expected.size());  // bytes of UTF-8
+    EXPECT_EQ(code, 0u);
+
+    std::vector<char> buffer(length + 2, '#');
+    unsigned long stored = 0;
+    EXPECT_FALSE(document->GetXMLTextDataDoc(buffer.data(), &stored, length, &code));
+    EXPECT_EQ(code, 3u);
+    EXPECT_EQ(stored, 0u);
+    EXPECT_EQ(buffer[0], '#');
+    const char shortMessage[] = "bufSize is short. bufSize[%lu], srcBufSize[%lu]";
+    char message[128];
+    std::snprintf(message, sizeof message, shortMessage, length, length + 1);
+    EXPECT_TRUE(log_.has('e', message));
+    EXPECT_TRUE(log_.has('e', "Convert NSData to C String failed."));
+
+    ASSERT_TRUE(document->GetXMLTextDataDoc(buffer.data(), &stored, length + 1, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(stored, length);
+    EXPECT_EQ(std::string(buffer.data()), expected);
+    EXPECT_EQ(buffer[length + 1], '#');
+}
+
+TEST_F(AdapterDomDoc, XmlTextBadParameters) {
+    auto document = loaded("<cmd/>");
+    unsigned long length = 0;
+    unsigned int code = 0;
+    EXPECT_FALSE(document->GetXMLTextDataDoc(nullptr, nullptr, 0, &code));
+    EXPECT_EQ(code, 1u);
+    EXPECT_TRUE(log_.has('e', "bad parameter. pDataSize[" + pointerText(nullptr) + "] pErrCode[" +
+                                  pointerText(&code) + "]"));
+    EXPECT_FALSE(document->GetXMLTextDataDoc(nullptr, &length, 0, nullptr));
+    EXPECT_TRUE(log_.has('e', "bad parameter. pDataSize[" + pointerText(&length) + "] pErrCode[" +
+                                  pointerText(nullptr) + "]"));
+}
+
+// The removal of ` standalone="no"` can only hit the declaration: the same
+// bytes in a value survive, escaped.
+TEST_F(AdapterDomDoc, StandaloneRemovedFromTheDeclarationOnly) {
+    auto document = loaded(
+        "<?xml version=\"1.0\" standalone=\"yes\"?>"
+        "<cmd a=\" standalone=&quot;no&quot;\"> standalone=\"no\"<c><![CDATA[ "
+        "standalone=\"no\"]]></c>"
+        "</cmd>");
+    const std::string text = xmlText(*document);
+    EXPECT_EQ(text.find(" standalone=\"no\""), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u) << text;
+    auto again = loaded(text);
+    EXPECT_EQ(xmlText(*again), text);
+}
+
+TEST_F(AdapterDomDoc, XmlAndApplicationData) {
+    auto document = loaded("<cmd/>");
+    const std::string xml = xmlText(*document);
+    const unsigned char appData[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    ASSERT_TRUE(document->SetAppDataDoc(appData, sizeof appData));
+    unsigned int code = 9;
+    const unsigned long total = document->GetXMLandAppDataBinDoc(nullptr, 0, &code);
+    EXPECT_EQ(total, xml.size() + 10);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(log_.has('d', "pDocData is NULL."));
+
+    std::vector<unsigned char> buffer(total + 1, '#');
+    EXPECT_EQ(document->GetXMLandAppDataBinDoc(buffer.data(), total - 1, &code), total);
+    EXPECT_EQ(code, 3u);
+    EXPECT_EQ(buffer[0], '#');
+    char message[128];
+    std::snprintf(message, sizeof message, "dataBufSize is short. dataBufSize[%lu] retSize[%lu]",
+                  total - 1, total);
+    EXPECT_TRUE(log_.has('e', message));
+
+    EXPECT_EQ(document->GetXMLandAppDataBinDoc(buffer.data(), total, &code), total);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<long>(xml.size())), xml);
+    EXPECT_EQ(std::memcmp(buffer.data() + xml.size(), appData, sizeof appData), 0);
+    EXPECT_EQ(buffer[total], '#');  // no NUL added
+
+    EXPECT_EQ(document->GetXMLandAppDataBinDoc(buffer.data(), total, nullptr), 0u);
+    EXPECT_TRUE(log_.has('e', "pErrCode is NULL."));
+}
+
+TEST_F(AdapterDomDoc, ApplicationData) {
+    auto document = loaded("<cmd/>");
+    unsigned int code = 9;
+    EXPECT_EQ(document->GetAppDataDoc(nullptr, 0, &code), 0u);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(document->GetAppDataDoc(nullptr, 0, nullptr), 1u);
+    EXPECT_TRUE(log_.has('e', "errCode is NULL."));
+
+    const unsigned char data[] = {'a', 'p', 'p', 0, 'x'};
+    ASSERT_TRUE(document->SetAppDataDoc(data, sizeof data));
+    EXPECT_EQ(document->GetAppDataDoc(nullptr, 0, &code), 5u);
+    unsigned char buffer[8];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(document->GetAppDataDoc(buffer, 4, &code), 5u);
+    EXPECT_EQ(code, 3u);
+    EXPECT_EQ(buffer[0], '#');
+    EXPECT_TRUE(log_.has('e', "bufSize is short. bufSize[4] retSize[5]"));
+    EXPECT_EQ(document->GetAppDataDoc(buffer, 5, &code), 5u);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(std::memcmp(buffer, data, sizeof data), 0);
+
+    // Its own bytes given back: the copy is taken before the old buffer goes.
+    ASSERT_TRUE(document->SetAppDataDoc(document->m_pAppData + 1, 3));
+    EXPECT_EQ(document->GetAppDataDoc(buffer, 8, &code), 3u);
+    EXPECT_EQ(std::memcmp(buffer, "pp\0", 3), 0);
+
+    ASSERT_TRUE(document->SetAppDataDoc(data, 0));
+    EXPECT_EQ(document->m_pAppData, nullptr);
+    EXPECT_EQ(document->m_appDataSize, 0u);
+    ASSERT_TRUE(document->SetAppDataDoc(data, 2));
+    ASSERT_TRUE(document->SetAppDataDoc(nullptr, 2));
+    EXPECT_EQ(document->GetAppDataDoc(buffer, 8, &code), 0u);
+}
+
+TEST_F(AdapterDomDoc, SaveWritesTheXmlTextOnly) {
+    auto document = loaded("<cmd><a>x</a></cmd>");
+    const unsigned char appData[] = {1, 2, 3};
+    ASSERT_TRUE(document->SetAppDataDoc(appData, sizeof appData));
+    const std::string path = directory_ + "/saved.xml";
+    std::ofstream(path) << "old contents";
+    ASSERT_TRUE(document->SaveDoc(path.c_str()));
+    EXPECT_EQ(fileContents(path), xmlText(*document));
+    CZorvik_DomDoc reread;
+    ASSERT_TRUE(reread.LoadDoc(path.c_str()));
+    EXPECT_EQ(xmlText(reread), xmlText(*document));
+
+    EXPECT_FALSE(document->SaveDoc(nullptr));
+    EXPECT_TRUE(log_.has('e', "pszXmlFileName is NULL."));
+    EXPECT_FALSE(document->SaveDoc("/tmp/\xFF"));
+    EXPECT_TRUE(log_.has('e', "Convert C String to NSString failed."));
+}
+
+// A save that cannot complete leaves the old file as it was.
+TEST_F(AdapterDomDoc, FailedSaveLeavesTheOldFile) {
+    auto document = loaded("<cmd/>");
+    const std::string blocked = directory_ + "/blocked";
+    ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
+    EXPECT_FALSE(document->SaveDoc(blocked.c_str()));
+    EXPECT_FALSE(document->SaveDoc((directory_ + "/no/such/dir.xml").c_str()));
+    EXPECT_TRUE(log_.has('e', "[NSData writeToFile: atomically:] failed."));
+    struct stat status;
+    ASSERT_EQ(stat(blocked.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    rmdir(blocked.c_str());
+}
+
+}  // namespace

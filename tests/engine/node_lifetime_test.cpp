@@ -1,0 +1,167 @@
+// A node lives while anything references it, in every order of release.
+// These tests run under valgrind and the sanitizers as well: there, a node
+// freed too early or never freed fails them.
+#include <algorithm>
+#include <array>
+
+#include "engine_test_support.h"
+#include "libZorvik/engine/node_array.h"
+
+namespace enginetest {
+namespace {
+
+const char kDocument[] =
+    "<cmd xmlns:p=\"urn:p\"><group id=\"g\"><p:item p:n=\"1\">one</p:item><item>two</item>"
+    "</group><tail/></cmd>";
+
+Ref<Node> hold(Node* node) { return Ref<Node>::retain(node); }
+
+TEST(EngineLifetime, ChildOutlivesItsDocument) {
+    Ref<Document> document = load(kDocument);
+    Ref<Node> item = hold(document->rootElement()->childAtIndex(0)->childAtIndex(0));
+    document = Ref<Document>();
+    EXPECT_EQ(item->parent(), nullptr);
+    EXPECT_EQ(nameOf(*item), "p:item");
+    EXPECT_EQ(textOf(*item), "one");
+    EXPECT_EQ(textOf(*item->asElement()->attributes()[0]), "1");
+}
+
+TEST(EngineLifetime, GrandchildOutlivesDetachedSubtree) {
+    Ref<Document> document = load(kDocument);
+    Ref<Node> group = hold(document->rootElement()->childAtIndex(0));
+    Ref<Node> second = hold(group->childAtIndex(1));
+    group->detach();
+    EXPECT_EQ(group->parent(), nullptr);
+    EXPECT_EQ(document->rootElement()->childCount(), 1u);
+    group = Ref<Node>();
+    EXPECT_EQ(second->parent(), nullptr);
+    EXPECT_EQ(textOf(*second), "two");
+    EXPECT_EQ(nameOf(*document->rootElement()->childAtIndex(0)), "tail");
+}
+
+TEST(EngineLifetime, UserOfANamespaceOutlivesItsDeclaration) {
+    Ref<Document> document = load(kDocument);
+    Ref<Node> item = hold(document->rootElement()->childAtIndex(0)->childAtIndex(0));
+    ASSERT_NE(item->asElement()->namespaceURIForPrefix("p"), nullptr);
+    document = Ref<Document>();  // the root that declared p goes with it
+    EXPECT_EQ(item->asElement()->namespaceURIForPrefix("p"), nullptr);
+    EXPECT_EQ(nameOf(*item), "p:item");
+    Ref<Node> copy = item->copy();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(textOf(*copy), "one");
+}
+
+TEST(EngineLifetime, RemovedAttributeStaysWithItsHolder) {
+    Ref<Document> document = load(kDocument);
+    Element* group = document->rootElement()->childAtIndex(0)->asElement();
+    Ref<Node> id = hold(group->attributeForName("id"));
+    group->removeAttributeForName("id");
+    EXPECT_EQ(group->attributeForName("id"), nullptr);
+    EXPECT_EQ(id->parent(), nullptr);
+    document = Ref<Document>();
+    EXPECT_EQ(textOf(*id), "g");
+}
+
+TEST(EngineLifetime, ReplacedAttributeStaysWithItsHolder) {
+    Ref<Document> document = load(kDocument);
+    Element* group = document->rootElement()->childAtIndex(0)->asElement();
+    Ref<Node> old = hold(group->attributeForName("id"));
+    Ref<Node> replacement = attributeWithName("id", "h");
+    ASSERT_TRUE(group->addAttribute(replacement.get()));
+    EXPECT_EQ(group->attributes().size(), 1u);
+    EXPECT_EQ(group->attributeForName("id"), replacement.get());
+    EXPECT_EQ(old->parent(), nullptr);
+    EXPECT_EQ(textOf(*old), "g");
+}
+
+// Every order in which four holders can let go of a document, its root, a
+// grandchild and an attribute.
+TEST(EngineLifetime, AnyOrderOfRelease) {
+    std::array<int, 4> order = {0, 1, 2, 3};
+    do {
+        Ref<Document> document = load(kDocument);
+        std::array<Ref<Node>, 4> holders = {
+            hold(document.get()), hold(document->rootElement()),
+            hold(document->rootElement()->childAtIndex(0)->childAtIndex(1)),
+            hold(document->rootElement()->childAtIndex(0)->asElement()->attributes()[0])};
+        document = Ref<Document>();
+        for (int which : order) {
+            holders[static_cast<size_t>(which)] = Ref<Node>();
+            for (const Ref<Node>& held : holders) {
+                if (held) {
+                    EXPECT_FALSE(nameOf(*held).empty());
+                }
+            }
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(EngineLifetime, ReplacedAndRemovedChildrenLiveWhileHeld) {
+    Ref<Document> document = load(kDocument);
+    Element* root = document->rootElement();
+    Ref<Node> group = hold(root->childAtIndex(0));
+    Ref<Node> tail = hold(root->childAtIndex(1));
+    Ref<Element> fresh = elementWithName("fresh");
+    ASSERT_TRUE(root->replaceChildAtIndex(0, fresh.get()));
+    ASSERT_TRUE(root->removeChildAtIndex(1));
+    EXPECT_EQ(group->parent(), nullptr);
+    EXPECT_EQ(tail->parent(), nullptr);
+    document = Ref<Document>();
+    EXPECT_EQ(fresh->parent(), nullptr);
+    EXPECT_EQ(group->childCount(), 2u);
+}
+
+TEST(EngineLifetime, ChildrenReplacedByTextLiveWhileHeld) {
+    Ref<Document> document = load(kDocument);
+    Ref<Node> group = hold(document->rootElement()->childAtIndex(0));
+    Ref<Node> item = hold(group->childAtIndex(0));
+    ASSERT_TRUE(group->setStringValue("plain"));
+    EXPECT_EQ(item->parent(), nullptr);
+    EXPECT_EQ(textOf(*group), "plain");
+    EXPECT_EQ(textOf(*item), "one");
+}
+
+TEST(EngineLifetime, ArraysHoldTheirMembers) {
+    Ref<Document> document = load(kDocument);
+    Ref<NodeArray> array = NodeArray::make();
+    ASSERT_TRUE(array);
+    Element* group = document->rootElement()->childAtIndex(0)->asElement();
+    ASSERT_TRUE(array->append(group->childAtIndex(1)));
+    ASSERT_TRUE(array->append(group->attributes()[0]));
+    ASSERT_TRUE(array->append(group->childAtIndex(1)));  // twice, with two references
+    EXPECT_FALSE(array->append(nullptr));
+    document = Ref<Document>();
+    ASSERT_EQ(array->count(), 3u);
+    EXPECT_EQ(textOf(*array->at(0)), "two");
+    EXPECT_EQ(textOf(*array->at(1)), "g");
+    EXPECT_EQ(array->at(3), nullptr);
+    Ref<NodeArray> second = array;  // a second holder of the array itself
+    array = Ref<NodeArray>();
+    EXPECT_EQ(textOf(*second->at(2)), "two");
+}
+
+// Destruction, copy, text and serialization walk the tree without recursion.
+TEST(EngineLifetime, DeepTreeCostsNoStack) {
+    Ref<Element> top = elementWithName("top");
+    Element* deepest = top.get();
+    for (int i = 0; i < 100000; ++i) {
+        Ref<Element> child = elementWithName("e");
+        ASSERT_TRUE(deepest->addChild(child.get()));
+        deepest = child.get();
+    }
+    Ref<Node> text = newText("bottom", false);
+    ASSERT_TRUE(deepest->addChild(text.get()));
+    EXPECT_EQ(textOf(*top), "bottom");
+    Ref<Node> copy = top->copy();
+    ASSERT_TRUE(copy);
+    Ref<Document> document = documentWithRootElement(top.get());
+    ASSERT_TRUE(document);
+    const std::string xml = serialized(*document);
+    EXPECT_NE(xml.find("<e>bottom</e>"), std::string::npos);
+    top = Ref<Element>();
+    document = Ref<Document>();
+    EXPECT_EQ(textOf(*copy), "bottom");
+}
+
+}  // namespace
+}  // namespace enginetest
