@@ -130,16 +130,23 @@ std::optional<Zorvik_Util::Bytes> Zorvik_Util::removeBytesInData(const Bytes* da
                static_cast<const void*>(bytes));
         return std::nullopt;
     }
+    return removeBytesInRange(data->data(), data->size(), bytes, length);
+}
+
+std::optional<Zorvik_Util::Bytes> Zorvik_Util::removeBytesInRange(const unsigned char* data,
+                                                                  size_t size,
+                                                                  const unsigned char* bytes,
+                                                                  unsigned long length) noexcept {
     Bytes removed;
     try {
-        removed.reserve(data->size());
+        removed.reserve(size);
     } catch (...) {
         ZV_LOG('e', 0, "create instance failed. searchData[%p] removedData[%p]",
                static_cast<const void*>(bytes), static_cast<const void*>(nullptr));
         return std::nullopt;
     }
-    const unsigned char* start = data->data();
-    const unsigned char* const end = start + data->size();
+    const unsigned char* start = data;
+    const unsigned char* const end = start + size;
     while (length > 0 && start < end) {
         const void* found = memmem(start, static_cast<size_t>(end - start), bytes, length);
         if (found == nullptr) break;

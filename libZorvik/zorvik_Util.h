@@ -32,6 +32,11 @@ public:
     // The data without any occurrence of the `length` bytes at `bytes`.
     static std::optional<Bytes> removeBytesInData(const Bytes* data, const unsigned char* bytes,
                                                   unsigned long length) noexcept;
+    // The same on `size` bytes at `data` (not null), so that serialized text
+    // needs no copy into a byte object first.
+    static std::optional<Bytes> removeBytesInRange(const unsigned char* data, size_t size,
+                                                   const unsigned char* bytes,
+                                                   unsigned long length) noexcept;
 };
 
 #endif

@@ -35,13 +35,8 @@ constexpr unsigned long kStandaloneNoLength = sizeof kStandaloneNo - 1;  // 16 b
 std::optional<Zorvik_Util::Bytes> serialize(const Document& document) {
     std::string text;
     if (!zorvik::engine::XMLDataWithOptions(document, kSerializeOptions, text)) return std::nullopt;
-    std::optional<Zorvik_Util::Bytes> data;
-    try {
-        data.emplace(text.begin(), text.end());
-    } catch (...) {
-        return std::nullopt;
-    }
-    return Zorvik_Util::removeBytesInData(&*data, kStandaloneNo, kStandaloneNoLength);
+    return Zorvik_Util::removeBytesInRange(reinterpret_cast<const unsigned char*>(text.data()),
+                                           text.size(), kStandaloneNo, kStandaloneNoLength);
 }
 
 // Loads and creations happen once on a fresh wrapper; one called again

@@ -234,6 +234,11 @@ public:
     XPathView* view() const noexcept { return view_; }
     void setView(XPathView* view) noexcept;
 
+    // The length of the last serialization: the writer reserves it up front,
+    // since a document is mostly written again at about the same size.
+    size_t serializedSizeHint() const noexcept { return serializedSizeHint_; }
+    void noteSerializedSize(size_t size) const noexcept { serializedSizeHint_ = size; }
+
 private:
     Document() noexcept : ParentNode(Kind::Document, false) {}
     Ref<Node> shallowCopy() const override;
@@ -244,6 +249,7 @@ private:
     bool standalone_ = false;
     Ref<LeafNode> dtd_;
     XPathView* view_ = nullptr;
+    mutable size_t serializedSizeHint_ = 0;
 };
 
 // New parentless nodes for callers; null when a name is not an XML name (a

@@ -31,7 +31,7 @@ struct EscapeTable {
             entries['\n'] = "&#10;";
         }
     }
-    const char* entries[256];
+    std::string_view entries[256];
 };
 
 constexpr EscapeTable kTextEscapes(false);
@@ -111,9 +111,10 @@ private:
         if (formatted_) newLine();
     }
 
+    // One append of a line break and its indentation, cut from a fixed line.
     void newLine() {
-        out_ += '\n';
-        out_.append(std::min(depth_, kDeepestIndent) * kIndentWidth, ' ');
+        static const std::string kLine = '\n' + std::string(kDeepestIndent * kIndentWidth, ' ');
+        out_.append(kLine, 0, 1 + std::min(depth_, kDeepestIndent) * kIndentWidth);
     }
 
     static bool holdsText(const Element& element) {
@@ -190,12 +191,12 @@ private:
         size_t run = 0;
         for (size_t i = 0; i < text.size(); ++i) {
             const auto byte = static_cast<unsigned char>(text[i]);
-            const char* replacement = table.entries[byte];
-            if (replacement == nullptr && (byte < 0x80 || !asciiOnly_)) continue;
+            const std::string_view replacement = table.entries[byte];
+            if (replacement.empty() && (byte < 0x80 || !asciiOnly_)) continue;
             out_.append(text.substr(run, i - run));
             run = i + 1;
-            if (replacement != nullptr) {
-                out_ += replacement;
+            if (!replacement.empty()) {
+                out_.append(replacement);
                 continue;
             }
             unsigned int codePoint = 0;
@@ -237,12 +238,13 @@ bool XMLDataWithOptions(const Document& document, unsigned long options,
                         std::string& out) noexcept {
     try {
         out.clear();
-        out.reserve(4096);
+        out.reserve(std::max<size_t>(4096, document.serializedSizeHint() + 64));
         const std::string& encoding = document.characterEncoding();
         Writer writer(out, (options & kPrettyPrint) != 0,
                       !encoding.empty() && !isUtf8Name(encoding));
         writer.declaration(document, (options & kIncludeContentTypeDeclaration) != 0);
         writer.content(document);
+        document.noteSerializedSize(out.size());
         return true;
     } catch (...) {
         return false;
