@@ -3,48 +3,9 @@
 #include <cstring>
 
 #include "common_api.h"
+#include "plinth/utf8_validity.h"
 
 namespace {
-
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Rejects stray continuation bytes, truncated sequences, overlong forms,
-// UTF-16 surrogates and code points above U+10FFFF.
-bool isUtf8(const unsigned char* text, size_t length) {
-    size_t i = 0;
-    while (i < length) {
-        const unsigned char lead = text[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t size;
-        unsigned int codePoint;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            size = 2;
-            codePoint = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            size = 3;
-            codePoint = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            size = 4;
-            codePoint = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (length - i < size) return false;
-        for (size_t k = 1; k < size; ++k) {
-            if (!isContinuation(text[i + k])) return false;
-            codePoint = (codePoint << 6) | (text[i + k] & 0x3F);
-        }
-        static const unsigned int kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (codePoint < kSmallest[size] || (codePoint >= 0xD800 && codePoint <= 0xDFFF) ||
-            codePoint > 0x10FFFF)
-            return false;
-        i += size;
-    }
-    return true;
-}
 
 void fail(unsigned int* error, unsigned int code) {
     if (error != nullptr) *error = code;
@@ -69,7 +30,7 @@ unsigned long copyText(const unsigned char* text, unsigned long length, unsigned
 std::optional<std::string> Zorvik_Util::cstrtostring(const char* text) noexcept {
     if (text == nullptr) return std::nullopt;
     const size_t length = std::strlen(text);
-    if (!isUtf8(reinterpret_cast<const unsigned char*>(text), length)) return std::nullopt;
+    if (!plinth::detail::isValidUtf8(reinterpret_cast<const unsigned char*>(text), length)) return std::nullopt;
     try {
         return std::string(text, length);
     } catch (...) {
@@ -99,7 +60,7 @@ unsigned long Zorvik_Util::stringtocstr(const std::string* string, char* out, un
         return 0;
     }
     const auto* text = reinterpret_cast<const unsigned char*>(string->data());
-    if (!isUtf8(text, string->size()) || std::memchr(text, '\0', string->size()) != nullptr) {
+    if (!plinth::detail::isValidUtf8(text, string->size()) || std::memchr(text, '\0', string->size()) != nullptr) {
         ZV_LOG('e', 0, "[NSString cStringUsingEncoding:] failed.");
         fail(error, 1);
         return 0;
@@ -114,7 +75,7 @@ unsigned long Zorvik_Util::datatocstr(const Bytes* data, unsigned char* out, uns
         fail(error, 1);
         return 0;
     }
-    if (!isUtf8(data->data(), data->size())) {
+    if (!plinth::detail::isValidUtf8(data->data(), data->size())) {
         ZV_LOG('e', 0, "[NSString initWithData: encoding:] failed.");
         fail(error, 1);
         return 0;

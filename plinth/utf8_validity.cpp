@@ -1,16 +1,19 @@
 #include "plinth/utf8_validity.h"
 
+#include <cstring>
+
 namespace plinth {
 namespace detail {
 namespace {
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// Length of the sequence that starts at text, or 0 when it is malformed.
-int sequenceLength(const unsigned char* text) {
+// Length of the sequence that starts at text, or 0 when it is malformed or
+// runs past the `available` bytes.
+size_t sequenceLength(const unsigned char* text, size_t available) {
     const unsigned char lead = text[0];
     if (lead < 0x80) return 1;
-    int length;
+    size_t length;
     unsigned int codePoint;
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
@@ -24,8 +27,9 @@ int sequenceLength(const unsigned char* text) {
     } else {
         return 0;  // a continuation byte, an overlong two-byte lead, or beyond U+10FFFF
     }
-    for (int i = 1; i < length; ++i) {
-        if (!isContinuation(text[i])) return 0;  // also stops at the terminator
+    if (length > available) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if (!isContinuation(text[i])) return 0;
         codePoint = (codePoint << 6) | (text[i] & 0x3F);
     }
     static const unsigned int kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
@@ -37,14 +41,18 @@ int sequenceLength(const unsigned char* text) {
 
 }  // namespace
 
-bool isValidUtf8(const char* text) {
-    const unsigned char* cursor = reinterpret_cast<const unsigned char*>(text);
-    while (*cursor != '\0') {
-        const int length = sequenceLength(cursor);
+bool isValidUtf8(const unsigned char* text, size_t size) {
+    size_t at = 0;
+    while (at < size) {
+        const size_t length = sequenceLength(text + at, size - at);
         if (length == 0) return false;
-        cursor += length;
+        at += length;
     }
     return true;
+}
+
+bool isValidUtf8(const char* text) {
+    return isValidUtf8(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
 }
 
 }  // namespace detail
