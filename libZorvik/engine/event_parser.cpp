@@ -11,13 +11,6 @@
 namespace zorvik {
 namespace engine {
 
-namespace {
-
-// An external DTD is never loaded.
-void ignoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
-
-}  // namespace
-
 // libxml2 calls back with its parser context (or the context of an entity's
 // content, which inherits _private); events after a halt are dropped.
 struct EventDispatch {

@@ -17,5 +17,7 @@ void declareInternalEntitiesOnly(void* ctx, const xmlChar* name, int type, const
     xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
 }
 
+void ignoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
 }  // namespace engine
 }  // namespace zorvik

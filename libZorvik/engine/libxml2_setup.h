@@ -16,6 +16,10 @@ void initializeLibxml2() noexcept;
 void declareInternalEntitiesOnly(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
                                  const xmlChar* systemId, xmlChar* content);
 
+// For a context's SAX externalSubset: an external DTD is never read.
+void ignoreExternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId,
+                          const xmlChar* systemId);
+
 }  // namespace engine
 }  // namespace zorvik
 

@@ -167,8 +167,6 @@ void decideOnSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     }
 }
 
-void ignoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
-
 // ---- both parses
 
 class ParserContext {
