@@ -1,5 +1,6 @@
 #include "zorvik/zorvik_domDoc.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -31,12 +32,24 @@ const unsigned char kStandaloneNo[] = " standalone=\"no\"";
 constexpr unsigned long kStandaloneNoLength = sizeof kStandaloneNo - 1;  // 16 bytes
 
 // The document's bytes without ` standalone="no"`, made afresh; none when
-// the engine cannot serialize it.
+// the engine cannot serialize it. Only the XML declaration, which the text
+// begins with, loses those bytes: in a comment, a processing instruction or
+// the DTD they are content.
 std::optional<Zorvik_Util::Bytes> serialize(const Document& document) {
     std::string text;
     if (!zorvik::engine::XMLDataWithOptions(document, kSerializeOptions, text)) return std::nullopt;
-    return Zorvik_Util::removeBytesInRange(reinterpret_cast<const unsigned char*>(text.data()),
-                                           text.size(), kStandaloneNo, kStandaloneNoLength);
+    const size_t declarationEnd = std::min(text.find("?>"), text.size());
+    std::optional<Zorvik_Util::Bytes> bytes =
+        Zorvik_Util::removeBytesInRange(reinterpret_cast<const unsigned char*>(text.data()),
+                                        declarationEnd, kStandaloneNo, kStandaloneNoLength);
+    if (!bytes) return std::nullopt;
+    try {
+        bytes->reserve(text.size());
+        bytes->insert(bytes->end(), text.begin() + declarationEnd, text.end());
+    } catch (...) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 // Loads and creations happen once on a fresh wrapper; one called again

@@ -21,15 +21,18 @@ constexpr size_t kDeepestIndent = 64;
 // declaration's.
 struct EscapeTable {
     constexpr EscapeTable(bool attribute) : entries() {
-        entries['&'] = "&amp;";
-        entries['<'] = "&lt;";
-        entries['>'] = "&gt;";
-        entries['"'] = "&quot;";
-        entries['\r'] = "&#13;";  // a re-parse would turn it into a line feed
-        if (attribute) {          // a re-parse would normalize them to blanks
-            entries['\t'] = "&#9;";
-            entries['\n'] = "&#10;";
+        set('&', "&amp;");
+        set('<', "&lt;");
+        set('>', "&gt;");
+        set('"', "&quot;");
+        set('\r', "&#13;");  // a re-parse would turn it into a line feed
+        if (attribute) {     // a re-parse would normalize them to blanks
+            set('\t', "&#9;");
+            set('\n', "&#10;");
         }
+    }
+    constexpr void set(char byte, std::string_view replacement) {
+        entries[static_cast<unsigned char>(byte)] = replacement;
     }
     std::string_view entries[256];
 };
@@ -104,7 +107,10 @@ private:
         if (!formatted_ && depth_ == unformattedFrom_) formatted_ = true;
         --depth_;
         if (contentFormatted && element.childCount() > 0) newLine();
-        out_.append("</").append(element.qualifiedName()).append(1, '>');
+        out_.append("</").append(element.qualifiedName());
+        // A container ends at the first "</cmd>": only the root may write it.
+        if (depth_ > 0 && element.qualifiedName() == "cmd") out_ += ' ';
+        out_ += '>';
     }
 
     void indent() {

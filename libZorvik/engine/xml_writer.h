@@ -16,9 +16,11 @@ constexpr unsigned long kIncludeContentTypeDeclaration =
 
 // The document as UTF-8 XML text: the XML declaration with version, encoding
 // and standalone flag, the DOCTYPE as read, empty elements written as start
-// and end tag, no line break after the last node. A document whose encoding
-// is not UTF-8 gets its non-ASCII text as character references, so its bytes
-// read the same under the encoding it declares. False when memory runs out.
+// and end tag, the end tag of a "cmd" below the root as "</cmd >" (so that
+// only the root's can end a container), no line break after the last node.
+// A document whose encoding is not UTF-8 gets its non-ASCII text as character
+// references, so its bytes read the same under the encoding it declares.
+// False when memory runs out.
 bool XMLDataWithOptions(const Document& document, unsigned long options, std::string& out) noexcept;
 
 }  // namespace engine

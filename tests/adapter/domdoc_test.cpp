@@ -228,6 +228,25 @@ TEST_F(AdapterDomDoc, StandaloneRemovedFromTheDeclarationOnly) {
     EXPECT_EQ(xmlText(*again), text);
 }
 
+// In a comment, a processing instruction or the DTD the same bytes are
+// content: they survive, and a second serialization changes nothing.
+TEST_F(AdapterDomDoc, StandaloneBytesOutsideTheDeclarationAreKept) {
+    const struct {
+        std::string before;  // what precedes the root
+        std::string kept;
+    } cases[] = {
+        {"<!-- standalone=\"no\" -->", "<!-- standalone=\"no\" -->"},
+        {"<?pi sta standalone=\"no\"ndalone=\"no\"?>", "<?pi sta standalone=\"no\"ndalone=\"no\"?>"},
+        {"<!DOCTYPE cmd [<!ENTITY e ' standalone=\"no\"'>]>", "<!ENTITY e ' standalone=\"no\"'>"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = xmlText(*loaded(c.before + "<cmd/>"));
+        EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u) << text;
+        EXPECT_NE(text.find(c.kept), std::string::npos) << text;
+        EXPECT_EQ(xmlText(*loaded(text)), text);
+    }
+}
+
 TEST_F(AdapterDomDoc, XmlAndApplicationData) {
     auto document = loaded("<cmd/>");
     const std::string xml = xmlText(*document);

@@ -35,6 +35,17 @@ TEST(EngineWriter, CompactWithoutThePrettyBit) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<cmd><a><b></b></a></cmd>");
 }
 
+// Only the root's end tag may read as the container's end marker "</cmd>";
+// other names and a prefixed cmd keep the plain form.
+TEST(EngineWriter, CmdBelowTheRootEndsDifferently) {
+    Ref<Document> document =
+        load("<cmd><cmd/><a><cmd x=\"1\">t</cmd><p:cmd xmlns:p=\"urn:p\"/></a></cmd>");
+    EXPECT_EQ(serialized(*document, kIncludeContentTypeDeclaration),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+              "<cmd><cmd></cmd ><a><cmd x=\"1\">t</cmd ><p:cmd xmlns:p=\"urn:p\"></p:cmd></a>"
+              "</cmd>");
+}
+
 TEST(EngineWriter, Declaration) {
     Ref<Element> root = elementWithName("cmd");
     Ref<Document> document = documentWithRootElement(root.get());

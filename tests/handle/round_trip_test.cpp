@@ -98,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BinaryBytes", kDocument, {0x00, 0xFF, '<', '/', 'c', 'm', 'd', '>', 0x00, 0x0A}},
         Case{"OneMegabyte", kDocument, binaryData(1 << 20)},
         Case{"EmptyRootWithoutData", nullptr, {}},
-        Case{"EmptyRootWithBinaryBytes", nullptr, {'\n', 0x00, 0xFF, '<', '/', 'c', 'm', 'd'}}),
+        Case{"EmptyRootWithBinaryBytes", nullptr, {'\n', 0x00, 0xFF, '<', '/', 'c', 'm', 'd'}},
+        // A "cmd" below the root must not end the container early.
+        Case{"NestedCmd", "<cmd><a><cmd/></a><cmd x=\"1\"><cmd>t</cmd></cmd></cmd>", {'d'}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
