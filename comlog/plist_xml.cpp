@@ -2,6 +2,7 @@
 // is ever loaded, and no entity declared in the document is expanded.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <cerrno>
 #include <climits>
@@ -211,11 +212,31 @@ ObjectPtr convert(const xmlNode* element) {
     return convertScalar(element);
 }
 
+// A failed encoding conversion is raised without a parser context and would
+// be printed by the generic handler: the calling thread's handler is silent
+// while the file is parsed, and the host's is put back afterwards.
+class QuietGenericErrors {
+public:
+    QuietGenericErrors() noexcept
+        : savedHandler_(xmlGenericError), savedContext_(xmlGenericErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, discard);
+    }
+    ~QuietGenericErrors() { xmlSetGenericErrorFunc(savedContext_, savedHandler_); }
+    QuietGenericErrors(const QuietGenericErrors&) = delete;
+    QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
+
+private:
+    static void discard(void*, const char*, ...) {}
+    xmlGenericErrorFunc savedHandler_;
+    void* savedContext_;
+};
+
 }  // namespace
 
 std::unique_ptr<PlistObject> parseXmlPropertyList(const std::string& content) {
     if (content.empty() || content.size() > INT_MAX) return nullptr;
     initializeLibxml2Once();
+    const QuietGenericErrors quiet;
     std::unique_ptr<xmlParserCtxt, ContextDeleter> context(xmlNewParserCtxt());
     if (!context || context->sax == nullptr) return nullptr;
     context->sax->entityDecl = ignoreEntityDeclaration;

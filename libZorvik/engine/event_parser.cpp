@@ -118,7 +118,10 @@ bool EventParser::open(const unsigned char* data, unsigned long size) noexcept {
 bool EventParser::parse(EventHandler& handler) noexcept {
     if (context_ == nullptr) return false;
     handler_ = &handler;
-    xmlParseDocument(context_);
+    {
+        const QuietGenericErrors quiet;
+        xmlParseDocument(context_);
+    }
     handler.didEndDocument(*this);
     handler_ = nullptr;
     return parserError() == 0;

@@ -17,6 +17,17 @@ void declareInternalEntitiesOnly(void* ctx, const xmlChar* name, int type, const
     xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
 }
 
+namespace {
+void discardGenericError(void*, const char*, ...) {}
+}  // namespace
+
+QuietGenericErrors::QuietGenericErrors() noexcept
+    : savedHandler_(xmlGenericError), savedContext_(xmlGenericErrorContext) {
+    xmlSetGenericErrorFunc(nullptr, discardGenericError);
+}
+
+QuietGenericErrors::~QuietGenericErrors() { xmlSetGenericErrorFunc(savedContext_, savedHandler_); }
+
 void ignoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #define ZORVIK_ENGINE_LIBXML2_SETUP_H
 
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 namespace zorvik {
 namespace engine {
@@ -15,6 +16,22 @@ void initializeLibxml2() noexcept;
 // parameter) are never declared, so a reference can never load one.
 void declareInternalEntitiesOnly(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
                                  const xmlChar* systemId, xmlChar* content);
+
+// Some libxml2 errors (failed encoding conversions) are raised without a
+// parser context and would reach the generic handler, which prints them. For
+// the life of one parse the calling thread's generic handler is silent; the
+// host's handler is put back afterwards.
+class QuietGenericErrors {
+public:
+    QuietGenericErrors() noexcept;
+    ~QuietGenericErrors();
+    QuietGenericErrors(const QuietGenericErrors&) = delete;
+    QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
+
+private:
+    xmlGenericErrorFunc savedHandler_;
+    void* savedContext_;
+};
 
 // For a context's SAX externalSubset: an external DTD is never read.
 void ignoreExternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId,

@@ -272,6 +272,7 @@ ParseResult parseDocument(const unsigned char* bytes, size_t length,
     if (bytes == nullptr || length == 0) return {{}, XML_ERR_DOCUMENT_EMPTY};
     if (length > static_cast<size_t>(INT_MAX)) return {{}, XML_ERR_INTERNAL_ERROR};
     initializeLibxml2();
+    const QuietGenericErrors quiet;
     try {
         return parse(bytes, static_cast<int>(length), options);
     } catch (...) {

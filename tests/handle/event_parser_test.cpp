@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "stderr_capture.h"
 #include <libxml/parser.h>
 
 #include <cstdio>
@@ -186,23 +188,11 @@ TEST(HandleEventParser, ErrorsAreNeverPrintedAndNoProcessWideStateChanges) {
     const xmlGenericErrorFunc generic = xmlGenericError;
     const xmlStructuredErrorFunc structured = xmlStructuredError;
 
-    std::fflush(stderr);
-    const int savedStderr = dup(2);
-    char templ[] = "/tmp/zorvik-stderr-XXXXXX";
-    const int capture = mkstemp(templ);
-    ASSERT_GE(capture, 0);
-    dup2(capture, 2);
+    StderrCapture captured;
     parse("<cmd><a></b>&undefined;\xff</cmd>");
     parse("<!DOCTYPE cmd [<!ENTITY e SYSTEM 'http://example.invalid/x'>]><cmd>&e;</cmd>junk");
-    std::fflush(stderr);
-    dup2(savedStderr, 2);
-    close(savedStderr);
-    struct stat info {};
-    fstat(capture, &info);
-    close(capture);
-    unlink(templ);
-
-    EXPECT_EQ(info.st_size, 0);
+    parse("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><cmd>\x81</cmd>");
+    EXPECT_EQ(captured.text(), "");
     EXPECT_EQ(xmlGetExternalEntityLoader(), loader);
     EXPECT_EQ(xmlGenericError, generic);
     EXPECT_EQ(xmlStructuredError, structured);

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <libxml/xmlerror.h>
 
 #include <fstream>
 #include <string>
 
 #include "log_capture.h"
+#include "stderr_capture.h"
 #include "watchdog.h"
 #include "zorvik/zorvik.hpp"
 
@@ -176,6 +178,25 @@ TEST(HandleSecurityLimits, TextThatIsNotUtf8IsRefused) {
     }
     // Undeclared, the bytes already stop the probe of a container inside the root.
     expectRefused("<cmd>caf\xe9</cmd>", {1, 6, "DivideXMLandAppData() failed."});
+}
+
+// Failed encoding conversions are raised by libxml2 without a parser context;
+// they must not reach stderr either, and the host's handler stays in place.
+TEST(HandleSecurityLimits, EncodingErrorsAreNeverPrinted) {
+    const xmlGenericErrorFunc before = xmlGenericError;
+    StderrCapture captured;
+    for (const std::string& bytes :
+         {std::string("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><cmd>\x81</cmd>"),
+          std::string("<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><cmd>\x1b$B\xff</cmd>"),
+          std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?><cmd>a</cmd>")}) {
+        for (const int kind : {0, 1}) {
+            unsigned int code = 99;
+            EXPECT_EQ(load(bytes, kind, &code), nullptr) << kind << bytes;
+            EXPECT_NE(code, 0u);
+        }
+    }
+    EXPECT_EQ(captured.text(), "");
+    EXPECT_EQ(xmlGenericError, before);
 }
 
 }  // namespace
