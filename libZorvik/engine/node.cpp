@@ -263,7 +263,12 @@ bool ParentNode::removeChildAtIndex(size_t index) noexcept {
     return true;
 }
 
+// Most elements hold a few nodes: one allocation for the first four rather
+// than a growth step for each of them.
+constexpr size_t kFirstCapacity = 4;
+
 void ParentNode::appendChild(Ref<Node> child) {
+    if (children_.capacity() == 0) children_.reserve(kFirstCapacity);
     children_.push_back(child.get());
     adopt(*child.leak(), children_.size() - 1);
 }
@@ -355,6 +360,7 @@ const std::string* Element::namespaceURIForPrefix(std::string_view prefix) const
 }
 
 void Element::appendOwned(std::vector<Node*>& list, Ref<Node> node) {
+    if (list.capacity() == 0) list.reserve(kFirstCapacity);
     list.push_back(node.get());
     adopt(*node.leak(), list.size() - 1);
 }
