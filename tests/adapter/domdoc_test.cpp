@@ -1,7 +1,6 @@
 // CZorvik_DomDoc through libzorvik.so: loading, creating, the three
 // serializations with their size protocols, application data and saving,
 // each failure with its log record.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "log_capture.h"
+#include "scratch_dir.h"
 #include "zorvik/zorvik_domDoc.hpp"
 
 namespace {
@@ -29,21 +29,7 @@ std::string pointerText(const void* pointer) {
 
 class AdapterDomDoc : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char path[] = "/tmp/zorvik-adapter-XXXXXX";
-        ASSERT_NE(mkdtemp(path), nullptr);
-        directory_ = path;
-    }
-    void TearDown() override {
-        if (DIR* dir = opendir(directory_.c_str())) {
-            while (const dirent* entry = readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..") unlink((directory_ + "/" + name).c_str());
-            }
-            closedir(dir);
-        }
-        rmdir(directory_.c_str());
-    }
+    void SetUp() override { ASSERT_FALSE(directory_.empty()); }
 
     static std::unique_ptr<CZorvik_DomDoc> loaded(const std::string& text) {
         auto document = std::make_unique<CZorvik_DomDoc>();
@@ -71,7 +57,8 @@ protected:
     }
 
     LogCapture log_;
-    std::string directory_;
+    ScratchDir scratch_;
+    const std::string directory_ = scratch_.path();
 };
 
 TEST_F(AdapterDomDoc, EmptyWrapper) {

@@ -79,25 +79,6 @@ std::vector<std::string> readLines(const std::string& path) {
     return lines;
 }
 
-ScopedEnv::ScopedEnv(const std::string& name, const char* value) : name_(name) {
-    const char* previous = std::getenv(name.c_str());
-    had_ = previous != nullptr;
-    if (had_) previous_ = previous;
-    if (value != nullptr) {
-        setenv(name.c_str(), value, 1);
-    } else {
-        unsetenv(name.c_str());
-    }
-}
-
-ScopedEnv::~ScopedEnv() {
-    if (had_) {
-        setenv(name_.c_str(), previous_.c_str(), 1);
-    } else {
-        unsetenv(name_.c_str());
-    }
-}
-
 int runProgram(const std::string& program, const std::vector<std::string>& arguments,
                const EnvChanges& changes) {
     std::vector<std::string> environment;

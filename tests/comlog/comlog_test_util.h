@@ -31,20 +31,6 @@ bool exists(const std::string& path);
 void copyFile(const std::string& from, const std::string& to);
 std::vector<std::string> readLines(const std::string& path);
 
-// Sets or unsets a variable for the life of the object, then restores it.
-class ScopedEnv {
-public:
-    ScopedEnv(const std::string& name, const char* value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    bool had_;
-    std::string previous_;
-};
-
 // Environment changes for a child: a value sets the variable, null unsets it.
 using EnvChanges = std::map<std::string, const char*>;
 

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "comlog_test_util.h"
+#include "scratch_dir.h"
 #include "zorvik/comlog.hpp"
 
 namespace {
 
-using comlog_test::ScopedEnv;
 using Pieces = std::vector<std::string>;
 
 const char kVariable[] = "TARSEL_QV_FLEETKIT_COMLIB_LOGGING";

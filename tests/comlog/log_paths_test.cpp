@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include "comlog_test_util.h"
+#include "scratch_dir.h"
 #include "zorvik/comlog.hpp"
 
 namespace {
 
-using comlog_test::ScopedEnv;
 using comlog_test::TempDir;
 
 std::string executablePath() {

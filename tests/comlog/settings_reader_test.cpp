@@ -6,6 +6,7 @@
 
 #include "bplist_builder.h"
 #include "comlog_test_util.h"
+#include "scratch_dir.h"
 #include "zorvik/comlog.hpp"
 
 namespace {
@@ -90,7 +91,7 @@ TEST_F(ComlogSettings, PathEqualToTheCurrentOneStopsTheReading) {
 }
 
 TEST_F(ComlogSettings, TildeExpandsToTheHomeDirectory) {
-    comlog_test::ScopedEnv home("HOME", dir_.path().c_str());
+    ScopedEnv home("HOME", dir_.path().c_str());
     ASSERT_TRUE(read(xmlLogging({{"path", "~/logs/app.log"}, {"maxsize", "100"}})));
     EXPECT_EQ(record_.path, dir_ / "logs/app.log");
     EXPECT_EQ(maxsize(), 100u);

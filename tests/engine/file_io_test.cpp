@@ -11,22 +11,14 @@
 #include <sstream>
 
 #include "engine_test_support.h"
+#include "scratch_dir.h"
 
 namespace enginetest {
 namespace {
 
 class EngineFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char path[] = "/tmp/zorvik-engine-files-XXXXXX";
-        ASSERT_NE(mkdtemp(path), nullptr);
-        directory_ = path;
-        target_ = directory_ + "/doc.xml";
-    }
-    void TearDown() override {
-        for (const std::string& name : entries()) unlink((directory_ + "/" + name).c_str());
-        rmdir(directory_.c_str());
-    }
+    void SetUp() override { ASSERT_FALSE(directory_.empty()); }
 
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
@@ -51,8 +43,9 @@ protected:
         return writeFileAtomically(path.c_str(), text.data(), text.size());
     }
 
-    std::string directory_;
-    std::string target_;
+    ScratchDir scratch_;
+    const std::string directory_ = scratch_.path();
+    const std::string target_ = directory_ + "/doc.xml";
 };
 
 TEST_F(EngineFiles, NewFileGetsTheUmaskMode) {

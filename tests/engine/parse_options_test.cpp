@@ -8,15 +8,10 @@
 #include <future>
 
 #include "engine_test_support.h"
+#include "scratch_dir.h"
 
 namespace enginetest {
 namespace {
-
-std::string scratchDirectory() {
-    char path[] = "/tmp/zorvik-engine-parse-XXXXXX";
-    EXPECT_NE(mkdtemp(path), nullptr);
-    return path;
-}
 
 std::string nested(int depth) {
     std::string text;
@@ -197,7 +192,9 @@ TEST(EngineParse, DeclaredEncodingIsDecoded) {
 // not read, and a FIFO (which would block its reader) or /dev/zero are
 // never waited on.
 TEST(EngineParse, NothingExternalIsEverLoaded) {
-    const std::string directory = scratchDirectory();
+    const ScratchDir scratch;
+    EXPECT_FALSE(scratch.path().empty());
+    const std::string& directory = scratch.path();
     const std::string fifo = directory + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string cases[] = {
@@ -224,12 +221,12 @@ TEST(EngineParse, NothingExternalIsEverLoaded) {
         }
     }
     EXPECT_EQ(stderrText.text(), "");
-    unlink(fifo.c_str());
-    rmdir(directory.c_str());
 }
 
 TEST(EngineParse, Files) {
-    const std::string directory = scratchDirectory();
+    const ScratchDir scratch;
+    EXPECT_FALSE(scratch.path().empty());
+    const std::string& directory = scratch.path();
     const std::string path = directory + "/doc.xml";
     std::ofstream(path) << "<cmd><a>from file</a></cmd>";
     ParseResult result = parseDocumentFile(path.c_str(), kLoadOptions);
@@ -238,8 +235,6 @@ TEST(EngineParse, Files) {
     EXPECT_EQ(parseDocumentFile((directory + "/missing.xml").c_str(), kLoadOptions).error,
               XML_IO_LOAD_ERROR);
     EXPECT_EQ(parseDocumentFile(directory.c_str(), kLoadOptions).error, XML_IO_LOAD_ERROR);
-    unlink(path.c_str());
-    rmdir(directory.c_str());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "log_capture.h"
+#include "scratch_dir.h"
 #include "zorvik/zorvik.hpp"
 
 namespace {
@@ -214,17 +215,9 @@ TEST(HandleDocument, SetAppDataReplacesAndClears) {
 
 class HandleDocumentFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/zorvik-document-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
-    }
-    void TearDown() override {
-        unlink(path("doc.xml").c_str());
-        rmdir(dir_.c_str());
-    }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    std::string dir_;
+    void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
+    std::string path(const std::string& name) const { return dir_.file(name); }
+    ScratchDir dir_;
 };
 
 TEST_F(HandleDocumentFiles, SaveWritesTheXmlTextOnly) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "libZorvik/engine/event_parser.h"
+#include "scratch_dir.h"
 #include "watchdog.h"
 
 namespace {
@@ -126,19 +127,11 @@ TEST(HandleEventParser, ElementsOfInternalEntitiesArriveBalanced) {
 class HandleEventParserGuard : public ::testing::Test {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/zorvik-event-parser-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
+        ASSERT_FALSE(dir_.path().empty());
         write("leak.xml", "<leak/>");
         write("leak.dtd", "<!ENTITY e '<leak/>'>");
     }
-    void TearDown() override {
-        unlink(path("leak.xml").c_str());
-        unlink(path("leak.dtd").c_str());
-        unlink(path("fifo").c_str());
-        rmdir(dir_.c_str());
-    }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string path(const std::string& name) const { return dir_.file(name); }
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(path(name)) << text;
     }
@@ -146,7 +139,7 @@ protected:
         for (const std::string& event : r.events) EXPECT_EQ(event.find("leak"), std::string::npos);
     }
 
-    std::string dir_;
+    ScratchDir dir_;
 };
 
 TEST_F(HandleEventParserGuard, NoExternalEntityOrDtdIsLoaded) {

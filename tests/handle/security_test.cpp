@@ -11,6 +11,7 @@
 #include <string>
 
 #include "log_capture.h"
+#include "scratch_dir.h"
 #include "stderr_capture.h"
 #include "watchdog.h"
 #include "zorvik/zorvik.hpp"
@@ -34,22 +35,15 @@ std::string textOf(const void* doc) {
 class HandleSecurity : public ::testing::Test {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/zorvik-security-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
+        ASSERT_FALSE(dir_.path().empty());
         write("secret.txt", "TOPSECRET");
         write("secret.dtd", "<!ENTITY e 'TOPSECRET'><!ATTLIST cmd leak CDATA 'TOPSECRET'>");
     }
-    void TearDown() override {
-        for (const char* name : {"secret.txt", "secret.dtd", "fifo", "doc.xml"})
-            unlink(path(name).c_str());
-        rmdir(dir_.c_str());
-    }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string path(const std::string& name) const { return dir_.file(name); }
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(path(name), std::ios::binary) << text;
     }
-    std::string dir_;
+    ScratchDir dir_;
 };
 
 // How a refused load ends: its code and the record at level 'e' that says so.

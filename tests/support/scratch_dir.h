@@ -1,7 +1,7 @@
 // A fresh directory for one test, removed with everything in it afterwards,
 // and a scoped setting of an environment variable.
-#ifndef ZORVIK_TESTS_PLINTH_SCRATCH_DIR_H
-#define ZORVIK_TESTS_PLINTH_SCRATCH_DIR_H
+#ifndef ZORVIK_TESTS_SUPPORT_SCRATCH_DIR_H
+#define ZORVIK_TESTS_SUPPORT_SCRATCH_DIR_H
 
 #include <stdlib.h>
 
@@ -13,7 +13,8 @@
 class ScratchDir {
 public:
     ScratchDir() {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/plinth-XXXXXX";
+        std::string pattern =
+            std::filesystem::temp_directory_path().string() + "/zorvik-test-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (mkdtemp(buffer.data())) path_ = buffer.data();
@@ -35,12 +36,12 @@ private:
 class ScopedEnv {
 public:
     // value null unsets the variable for the scope.
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = getenv(name)) old_ = old;
+    ScopedEnv(const std::string& name, const char* value) : name_(name) {
+        if (const char* old = getenv(name_.c_str())) old_ = old;
         if (value) {
-            setenv(name, value, 1);
+            setenv(name_.c_str(), value, 1);
         } else {
-            unsetenv(name);
+            unsetenv(name_.c_str());
         }
     }
     ~ScopedEnv() {
