@@ -27,15 +27,27 @@ unsigned long copyText(const unsigned char* text, unsigned long length, unsigned
 
 }  // namespace
 
-std::optional<std::string> Zorvik_Util::cstrtostring(const char* text) noexcept {
-    if (text == nullptr) return std::nullopt;
+namespace {
+
+// The UTF-8 bytes of a NUL-terminated text as a container of their own; none
+// for bytes that are not UTF-8 or when memory runs out.
+template <typename Container>
+std::optional<Container> utf8Copy(const char* text) noexcept {
     const size_t length = std::strlen(text);
-    if (!plinth::detail::isValidUtf8(reinterpret_cast<const unsigned char*>(text), length)) return std::nullopt;
+    if (!plinth::detail::isValidUtf8(reinterpret_cast<const unsigned char*>(text), length))
+        return std::nullopt;
     try {
-        return std::string(text, length);
+        return Container(text, text + length);
     } catch (...) {
         return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::optional<std::string> Zorvik_Util::cstrtostring(const char* text) noexcept {
+    if (text == nullptr) return std::nullopt;
+    return utf8Copy<std::string>(text);
 }
 
 std::optional<Zorvik_Util::Bytes> Zorvik_Util::cstrtodata(const char* text) noexcept {
@@ -43,13 +55,8 @@ std::optional<Zorvik_Util::Bytes> Zorvik_Util::cstrtodata(const char* text) noex
         ZV_LOG('e', 0, "nullTerminatedCString is NULL.");
         return std::nullopt;
     }
-    const std::optional<std::string> string = cstrtostring(text);
-    if (!string) return std::nullopt;
-    try {
-        return Bytes(string->begin(), string->end());
-    } catch (...) {
-        return std::nullopt;
-    }
+    // Straight to bytes: the same check as cstrtostring without a copy in between.
+    return utf8Copy<Bytes>(text);
 }
 
 unsigned long Zorvik_Util::stringtocstr(const std::string* string, char* out, unsigned long bufSize,
