@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hostile_documents.h"
 #include "stderr_capture.h"
 #include <libxml/parser.h>
 
@@ -165,12 +166,7 @@ TEST_F(HandleEventParserGuard, ProcessWideDefaultsOfTheHostDoNotOpenTheGuard) {
 TEST_F(HandleEventParserGuard, SystemIdentifiersNamingAFifoOrDevZeroDoNotHang) {
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
     for (const std::string& target : {path("fifo"), std::string("/dev/zero")}) {
-        const std::string documents[] = {
-            "<!DOCTYPE cmd SYSTEM '" + target + "'><cmd/>",
-            "<!DOCTYPE cmd [<!ENTITY e SYSTEM '" + target + "'>]><cmd>&e;</cmd>",
-            "<!DOCTYPE cmd [<!ENTITY % p SYSTEM '" + target + "'> %p;]><cmd/>",
-        };
-        for (const std::string& document : documents)
+        for (const std::string& document : documentsNamingSystemId(target))
             EXPECT_TRUE(finishesWithin(20, [&] { return parse(document).endError >= 0; }))
                 << document;
     }

@@ -12,6 +12,7 @@
 
 #include "log_capture.h"
 #include "scratch_dir.h"
+#include "hostile_documents.h"
 #include "stderr_capture.h"
 #include "watchdog.h"
 #include "zorvik/zorvik.hpp"
@@ -101,12 +102,7 @@ TEST_F(HandleSecurity, AnExternalDtdIsNotLoadedAndTheDocumentLoadsUnvalidated) {
 TEST_F(HandleSecurity, SystemIdentifiersNamingAFifoOrDevZeroDoNotHang) {
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
     for (const std::string& target : {path("fifo"), std::string("/dev/zero")}) {
-        const std::string documents[] = {
-            "<!DOCTYPE cmd SYSTEM '" + target + "'><cmd/>",
-            "<!DOCTYPE cmd [<!ENTITY e SYSTEM '" + target + "'>]><cmd>&e;</cmd>",
-            "<!DOCTYPE cmd [<!ENTITY % p SYSTEM '" + target + "'> %p;]><cmd/>",
-        };
-        for (const std::string& xml : documents) {
+        for (const std::string& xml : documentsNamingSystemId(target)) {
             for (const int kind : {0, 1}) {
                 EXPECT_TRUE(finishesWithin(20, [&] {
                     unsigned int code = 99;
