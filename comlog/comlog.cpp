@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "comlog/comlog_names.h"
-#include "comlog/log_paths.h"
-#include "comlog/os_depend.h"
+#include "zv_comlog/comlog_names.h"
+#include "zv_comlog/log_paths.h"
+#include "zv_comlog/os_depend.h"
 #include "zorvik/comlog.hpp"
 
 namespace comlog {

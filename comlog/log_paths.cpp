@@ -1,12 +1,12 @@
-#include "comlog/log_paths.h"
+#include "zv_comlog/log_paths.h"
 
 #include <cstring>
 #include <new>
 
-#include "comlog/os_depend.h"
-#include "plinth/bounded_copy.h"
-#include "plinth/path_text.h"
-#include "plinth/utf8_validity.h"
+#include "zv_comlog/os_depend.h"
+#include "zv_plinth/bounded_copy.h"
+#include "zv_plinth/path_text.h"
+#include "zv_plinth/utf8_validity.h"
 #include "zorvik/comlog.hpp"
 
 namespace comlog {

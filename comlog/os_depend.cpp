@@ -1,4 +1,4 @@
-#include "comlog/os_depend.h"
+#include "zv_comlog/os_depend.h"
 
 #include <dlfcn.h>
 #include <errno.h>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "comlog/plist_reader.h"
+#include "zv_comlog/plist_reader.h"
 
 namespace comlog {
 namespace {

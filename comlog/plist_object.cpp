@@ -1,4 +1,4 @@
-#include "comlog/plist_object.h"
+#include "zv_comlog/plist_object.h"
 
 namespace comlog {
 

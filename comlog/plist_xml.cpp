@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "comlog/plist_reader.h"
+#include "zv_comlog/plist_reader.h"
 #include "zorvik/plinth.hpp"
 
 namespace comlog {

@@ -2,8 +2,8 @@
 // once per process under the named lock "comlog", called without any lock.
 #include <atomic>
 
-#include "comlog/comlog_names.h"
-#include "comlog/os_depend.h"
+#include "zv_comlog/comlog_names.h"
+#include "zv_comlog/os_depend.h"
 #include "zorvik/comlog.hpp"
 #include "zorvik/plinth.hpp"
 

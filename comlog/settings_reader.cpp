@@ -3,10 +3,10 @@
 #include <cstring>
 #include <functional>
 
-#include "comlog/os_depend.h"
-#include "comlog/plist_object.h"
-#include "comlog/plist_reader.h"
-#include "plinth/utf8_validity.h"
+#include "zv_comlog/os_depend.h"
+#include "zv_comlog/plist_object.h"
+#include "zv_comlog/plist_reader.h"
+#include "zv_plinth/utf8_validity.h"
 #include "zorvik/comlog.hpp"
 #include "zorvik/plinth.hpp"
 

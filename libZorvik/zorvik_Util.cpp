@@ -1,9 +1,9 @@
-#include "libZorvik/zorvik_Util.h"
+#include "zv_adapter/zorvik_Util.h"
 
 #include <cstring>
 
 #include "common_api.h"
-#include "plinth/utf8_validity.h"
+#include "zv_plinth/utf8_validity.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "common_api.h"
-#include "libZorvik/engine/file_io.h"
-#include "libZorvik/engine/node.h"
-#include "libZorvik/engine/xml_parser.h"
-#include "libZorvik/engine/xml_writer.h"
-#include "libZorvik/zorvik_Util.h"
+#include "zv_engine/file_io.h"
+#include "zv_engine/node.h"
+#include "zv_engine/xml_parser.h"
+#include "zv_engine/xml_writer.h"
+#include "zv_adapter/zorvik_Util.h"
 
 using zorvik::engine::Document;
 using zorvik::engine::Element;

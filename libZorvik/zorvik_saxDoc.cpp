@@ -1,10 +1,11 @@
-#include "libZorvik/zorvik_saxDoc.h"
+#include "zv_adapter/zorvik_saxDoc.h"
+
+#include "zv_adapter/document_end_probe.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "common_api.h"
-#include "zorvik/zorvik.h"
 
 using zorvik::engine::EventParser;
 
@@ -55,28 +56,25 @@ void zorvik_SaxDelegate::didEndDocument(EventParser& parser) noexcept {
         state_.isParseFailed = true;
 }
 
-unsigned int XMLParseExec(const unsigned char* data, unsigned long size, bool* isExistAppData,
-                          unsigned long* finishedLine, unsigned long* finishedColumn) {
-    if (data == nullptr || isExistAppData == nullptr || finishedColumn == nullptr ||
-        finishedLine == nullptr) {
-        ZV_LOG('e', 0,
-               "bad parameter. pData[%p] isExistAppData[%p] finishedColumn[%p] finishedLine[%p]",
-               static_cast<const void*>(data), static_cast<void*>(isExistAppData),
-               static_cast<void*>(finishedColumn), static_cast<void*>(finishedLine));
-        return zorvik::kBadParameter;
-    }
+namespace zorvik {
+namespace adapter {
+
+unsigned int probeDocumentEnd(const unsigned char* data, unsigned long size, bool* isExistAppData,
+                              unsigned long* finishedLine, unsigned long* finishedColumn) noexcept {
     EventParser parser;
     if (!parser.open(data, size)) {
         ZV_LOG('e', 0, "[NSXMLParser initWithData:] failed. ");
-        return zorvik::kFailed;
+        return kFailed;
     }
     zorvik_SaxDelegate delegate;
     parser.parse(delegate);
 
-    if (!delegate.isFinishedRead())
-        return delegate.isParseStarted() ? zorvik::kRootNotClosed : zorvik::kFailed;
+    if (!delegate.isFinishedRead()) return delegate.isParseStarted() ? kRootNotClosed : kFailed;
     *isExistAppData = delegate.isParseFailed();
     *finishedLine = delegate.isParseFailed() ? delegate.finishedLine() : 0;
     *finishedColumn = delegate.isParseFailed() ? delegate.finishedColumn() : 0;
-    return zorvik::kOk;
+    return kOk;
 }
+
+}  // namespace adapter
+}  // namespace zorvik

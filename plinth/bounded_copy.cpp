@@ -1,4 +1,4 @@
-#include "plinth/bounded_copy.h"
+#include "zv_plinth/bounded_copy.h"
 
 #include <cstring>
 

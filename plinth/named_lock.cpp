@@ -5,8 +5,8 @@
 #include <new>
 #include <thread>
 
-#include "plinth/os_depend.h"
-#include "plinth/utf8_validity.h"
+#include "zv_plinth/os_depend.h"
+#include "zv_plinth/utf8_validity.h"
 #include "zorvik/plinth.hpp"
 
 namespace plinth {

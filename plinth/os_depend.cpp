@@ -1,4 +1,4 @@
-#include "plinth/os_depend.h"
+#include "zv_plinth/os_depend.h"
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -13,9 +13,9 @@
 #include <memory>
 #include <new>
 
-#include "plinth/bounded_copy.h"
-#include "plinth/path_text.h"
-#include "plinth/utf8_validity.h"
+#include "zv_plinth/bounded_copy.h"
+#include "zv_plinth/path_text.h"
+#include "zv_plinth/utf8_validity.h"
 #include "zorvik/plinth.hpp"
 
 namespace plinth {

@@ -1,4 +1,4 @@
-#include "plinth/path_text.h"
+#include "zv_plinth/path_text.h"
 
 #include <cstring>
 

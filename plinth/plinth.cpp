@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "plinth/bounded_copy.h"
-#include "plinth/os_depend.h"
-#include "plinth/utf8_validity.h"
+#include "zv_plinth/bounded_copy.h"
+#include "zv_plinth/os_depend.h"
+#include "zv_plinth/utf8_validity.h"
 #include "zorvik/plinth.hpp"
 
 namespace plinth {

@@ -1,4 +1,4 @@
-#include "plinth/utf8_validity.h"
+#include "zv_plinth/utf8_validity.h"
 
 #include <cstring>
 

@@ -10,6 +10,7 @@
 
 #include "zorvik/applogger_info.h"
 #include "zorvik/export.h"
+#include "zorvik/plinth.hpp"
 
 // The log call. level: 'e' failures, 'd' diagnostics, 'i' notes; code: 0 or
 // the error code of the failed operation.
@@ -55,11 +56,5 @@ ZORVIK_EXPORT const comlog::PlistObject* getObjectValueFromDictionary(
 ZORVIK_EXPORT void logging_by_AppLogger(const char* srcFile, unsigned int line,
                                         const tagAPPLOGGER_INFO_t* record, char level,
                                         unsigned int code, const char* message);
-
-namespace plinth {
-// n separators give n + 1 pieces, empty ones included; pieces is appended to.
-ZORVIK_EXPORT void split(const std::string& text, const char& separator,
-                         std::vector<std::string>& pieces);
-}  // namespace plinth
 
 #endif

@@ -4,6 +4,8 @@
 #define ZORVIK_PLINTH_HPP
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "zorvik/export.h"
 
@@ -50,6 +52,10 @@ ZORVIK_EXPORT bool string16_to_uint32(const char* text, unsigned int* out);
 ZORVIK_EXPORT bool string16_to_int32(const char* text, int* out);
 ZORVIK_EXPORT bool string16_to_uint64(const char* text, unsigned long long* out);
 ZORVIK_EXPORT bool string16_to_int64(const char* text, long long* out);
+
+// n separators give n + 1 pieces, empty ones included; pieces is appended to.
+ZORVIK_EXPORT void split(const std::string& text, const char& separator,
+                         std::vector<std::string>& pieces);
 
 }  // namespace plinth
 

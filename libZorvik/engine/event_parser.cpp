@@ -1,4 +1,4 @@
-#include "libZorvik/engine/event_parser.h"
+#include "zv_engine/event_parser.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -6,7 +6,7 @@
 
 #include <climits>
 
-#include "libZorvik/engine/libxml2_setup.h"
+#include "zv_xml_setup/libxml2_setup.h"
 
 namespace zorvik {
 namespace engine {

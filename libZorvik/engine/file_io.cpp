@@ -1,4 +1,4 @@
-#include "libZorvik/engine/file_io.h"
+#include "zv_engine/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,12 +1,12 @@
-#include "libZorvik/engine/node.h"
+#include "zv_engine/node.h"
 
 #include <libxml/tree.h>
 
 #include <new>
 #include <utility>
 
-#include "libZorvik/engine/tree_walk.h"
-#include "libZorvik/engine/xpath_view.h"
+#include "zv_engine/tree_walk.h"
+#include "zv_engine/xpath_view.h"
 
 namespace zorvik {
 namespace engine {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "libZorvik/engine/ref.h"
+#include "zv_engine/ref.h"
 
 struct _xmlNode;
 

@@ -1,4 +1,4 @@
-#include "libZorvik/engine/node_array.h"
+#include "zv_engine/node_array.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "libZorvik/engine/tree_builder.h"
+#include "zv_engine/tree_builder.h"
 
 #include <new>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "libZorvik/engine/tree_import.h"
+#include "zv_engine/tree_import.h"
 
 #include <cstring>
 

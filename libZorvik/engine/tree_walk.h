@@ -3,7 +3,7 @@
 #ifndef ZORVIK_ENGINE_TREE_WALK_H
 #define ZORVIK_ENGINE_TREE_WALK_H
 
-#include "libZorvik/engine/node.h"
+#include "zv_engine/node.h"
 
 namespace zorvik {
 namespace engine {

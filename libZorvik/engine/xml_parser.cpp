@@ -1,4 +1,4 @@
-#include "libZorvik/engine/xml_parser.h"
+#include "zv_engine/xml_parser.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -7,10 +7,10 @@
 #include <climits>
 #include <string>
 
-#include "libZorvik/engine/file_io.h"
-#include "libZorvik/engine/libxml2_setup.h"
-#include "libZorvik/engine/tree_builder.h"
-#include "libZorvik/engine/tree_import.h"
+#include "zv_engine/file_io.h"
+#include "zv_xml_setup/libxml2_setup.h"
+#include "zv_engine/tree_builder.h"
+#include "zv_engine/tree_import.h"
 
 namespace zorvik {
 namespace engine {

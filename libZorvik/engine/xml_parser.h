@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "libZorvik/engine/node.h"
+#include "zv_engine/node.h"
 
 namespace zorvik {
 namespace engine {

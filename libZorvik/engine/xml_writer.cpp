@@ -1,10 +1,10 @@
-#include "libZorvik/engine/xml_writer.h"
+#include "zv_engine/xml_writer.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
 
-#include "libZorvik/engine/tree_walk.h"
+#include "zv_engine/tree_walk.h"
 
 namespace zorvik {
 namespace engine {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "libZorvik/engine/node.h"
+#include "zv_engine/node.h"
 
 namespace zorvik {
 namespace engine {

@@ -1,4 +1,4 @@
-#include "libZorvik/engine/xpath.h"
+#include "zv_engine/xpath.h"
 
 #include <libxml/hash.h>
 #include <libxml/xmlerror.h>
@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "libZorvik/engine/libxml2_setup.h"
-#include "libZorvik/engine/xpath_simple.h"
-#include "libZorvik/engine/xpath_view.h"
+#include "zv_xml_setup/libxml2_setup.h"
+#include "zv_engine/xpath_simple.h"
+#include "zv_engine/xpath_view.h"
 
 namespace zorvik {
 namespace engine {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "libZorvik/engine/node.h"
+#include "zv_engine/node.h"
 
 namespace zorvik {
 namespace engine {

@@ -1,4 +1,4 @@
-#include "libZorvik/engine/xpath_simple.h"
+#include "zv_engine/xpath_simple.h"
 
 namespace zorvik {
 namespace engine {

@@ -1,10 +1,10 @@
-#include "libZorvik/engine/xpath_view.h"
+#include "zv_engine/xpath_view.h"
 
 #include <atomic>
 #include <new>
 #include <string>
 
-#include "libZorvik/engine/tree_walk.h"
+#include "zv_engine/tree_walk.h"
 
 namespace zorvik {
 namespace engine {

@@ -7,7 +7,7 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
-#include "libZorvik/engine/node.h"
+#include "zv_engine/node.h"
 
 namespace zorvik {
 namespace engine {

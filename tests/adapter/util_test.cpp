@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "libZorvik/zorvik_Util.h"
+#include "zv_adapter/zorvik_Util.h"
 
 namespace {
 

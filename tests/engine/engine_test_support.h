@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "libZorvik/engine/node.h"
-#include "libZorvik/engine/xml_parser.h"
-#include "libZorvik/engine/xml_writer.h"
+#include "zv_engine/node.h"
+#include "zv_engine/xml_parser.h"
+#include "zv_engine/xml_writer.h"
 #include "stderr_capture.h"
 
 namespace enginetest {

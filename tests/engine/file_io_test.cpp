@@ -1,6 +1,6 @@
 // Whole-file reads and atomic replacement: after a failed write the old
 // file is as it was and nothing is left beside it.
-#include "libZorvik/engine/file_io.h"
+#include "zv_engine/file_io.h"
 
 #include <dirent.h>
 #include <sys/resource.h>

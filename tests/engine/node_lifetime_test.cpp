@@ -5,7 +5,7 @@
 #include <array>
 
 #include "engine_test_support.h"
-#include "libZorvik/engine/node_array.h"
+#include "zv_engine/node_array.h"
 
 namespace enginetest {
 namespace {

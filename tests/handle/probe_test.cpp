@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MalformedInsideTheRoot", "<cmd><a></b></cmd>", 6, 0},
         Case{"Empty", "", 1, 0},
         Case{"NotXml", "just some words", 1, 0}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& each) { return std::string(each.param.name); });
 
 TEST(HandleProbeLog, ParseErrorsAreLoggedAtLevelD) {
     LogCapture log;

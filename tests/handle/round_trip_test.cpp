@@ -101,6 +101,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EmptyRootWithBinaryBytes", nullptr, {'\n', 0x00, 0xFF, '<', '/', 'c', 'm', 'd'}},
         // A "cmd" below the root must not end the container early.
         Case{"NestedCmd", "<cmd><a><cmd/></a><cmd x=\"1\"><cmd>t</cmd></cmd></cmd>", {'d'}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& each) { return std::string(each.param.name); });
 
 }  // namespace

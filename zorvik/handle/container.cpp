@@ -1,6 +1,6 @@
 // The container: the XML text of a document, ending with the first "</cmd>",
 // directly followed by the document's raw application data.
-#include "zorvik/container.h"
+#include "zv_handle/container.h"
 
 #include <cstdlib>
 #include <cstring>

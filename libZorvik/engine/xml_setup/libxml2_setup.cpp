@@ -1,4 +1,4 @@
-#include "libZorvik/engine/libxml2_setup.h"
+#include "zv_xml_setup/libxml2_setup.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "libZorvik/engine/event_parser.h"
+#include "zv_engine/event_parser.h"
 #include "scratch_dir.h"
 #include "watchdog.h"
 

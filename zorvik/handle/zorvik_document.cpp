@@ -3,7 +3,7 @@
 #include <new>
 
 #include "common_api.h"
-#include "zorvik/container.h"
+#include "zv_handle/container.h"
 #include "zorvik/zorvik.hpp"
 
 namespace {
