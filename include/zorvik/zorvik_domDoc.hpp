@@ -46,6 +46,10 @@ public:
     void* GetRootElement();
     void* GetRootElemetNode();
 
+    // XPath with the document node as context: a new engine array of the
+    // element and attribute nodes selected, in document order. 0 or 1.
+    unsigned int SelectNodesByXpath(const char* pXPath, void** pSearchedList);
+
     zorvik::engine::Document* m_pXMLdata;  // one reference, owned
     unsigned char* m_pAppData;             // malloc'd; null exactly when m_appDataSize is 0
     unsigned long m_appDataSize;
