@@ -82,12 +82,17 @@ unsigned long Zorvik_Util::datatocstr(const Bytes* data, unsigned char* out, uns
         fail(error, 1);
         return 0;
     }
-    if (!plinth::detail::isValidUtf8(data->data(), data->size())) {
+    return datatocstr(data->data(), data->size(), out, bufSize, error);
+}
+
+unsigned long Zorvik_Util::datatocstr(const unsigned char* data, size_t size, unsigned char* out,
+                                      unsigned long bufSize, unsigned int* error) noexcept {
+    if (!plinth::detail::isValidUtf8(data, size)) {
         ZV_LOG('e', 0, "[NSString initWithData: encoding:] failed.");
         fail(error, 1);
         return 0;
     }
-    return copyText(data->data(), data->size(), out, bufSize, error);
+    return copyText(data, size, out, bufSize, error);
 }
 
 std::optional<Zorvik_Util::Bytes> Zorvik_Util::removeBytesInData(const Bytes* data,
@@ -98,23 +103,16 @@ std::optional<Zorvik_Util::Bytes> Zorvik_Util::removeBytesInData(const Bytes* da
                static_cast<const void*>(bytes));
         return std::nullopt;
     }
-    return removeBytesInRange(data->data(), data->size(), bytes, length);
-}
-
-std::optional<Zorvik_Util::Bytes> Zorvik_Util::removeBytesInRange(const unsigned char* data,
-                                                                  size_t size,
-                                                                  const unsigned char* bytes,
-                                                                  unsigned long length) noexcept {
     Bytes removed;
     try {
-        removed.reserve(size);
+        removed.reserve(data->size());
     } catch (...) {
         ZV_LOG('e', 0, "create instance failed. searchData[%p] removedData[%p]",
                static_cast<const void*>(bytes), static_cast<const void*>(nullptr));
         return std::nullopt;
     }
-    const unsigned char* start = data;
-    const unsigned char* const end = start + size;
+    const unsigned char* start = data->data();
+    const unsigned char* const end = start + data->size();
     while (length > 0 && start < end) {
         const void* found = memmem(start, static_cast<size_t>(end - start), bytes, length);
         if (found == nullptr) break;

@@ -28,15 +28,14 @@ public:
                                       unsigned int* error) noexcept;
     static unsigned long datatocstr(const Bytes* data, unsigned char* out, unsigned long bufSize,
                                     unsigned int* error) noexcept;
+    // The same on `size` bytes at `data` (not null), so that serialized text
+    // needs no copy into a byte object first.
+    static unsigned long datatocstr(const unsigned char* data, size_t size, unsigned char* out,
+                                    unsigned long bufSize, unsigned int* error) noexcept;
 
     // The data without any occurrence of the `length` bytes at `bytes`.
     static std::optional<Bytes> removeBytesInData(const Bytes* data, const unsigned char* bytes,
                                                   unsigned long length) noexcept;
-    // The same on `size` bytes at `data` (not null), so that serialized text
-    // needs no copy into a byte object first.
-    static std::optional<Bytes> removeBytesInRange(const unsigned char* data, size_t size,
-                                                   const unsigned char* bytes,
-                                                   unsigned long length) noexcept;
 };
 
 #endif

@@ -1,6 +1,5 @@
 #include "zorvik/zorvik_domDoc.hpp"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -28,28 +27,17 @@ constexpr unsigned long kSerializeOptions =
     zorvik::engine::kPrettyPrint | zorvik::engine::kIncludeContentTypeDeclaration;  // 0x60000
 static_assert(kLoadOptions == 0x1002000 && kSerializeOptions == 0x60000, "platform option values");
 
-const unsigned char kStandaloneNo[] = " standalone=\"no\"";
-constexpr unsigned long kStandaloneNoLength = sizeof kStandaloneNo - 1;  // 16 bytes
+// Serialized documents declare version and encoding only, and a "cmd" below
+// the root never ends like the root, which ends a container.
+const zorvik::engine::WriterOptions kWriterOptions = {
+    zorvik::engine::StandaloneDeclaration::Omitted, true};
 
-// The document's bytes without ` standalone="no"`, made afresh; none when
-// the engine cannot serialize it. Only the XML declaration, which the text
-// begins with, loses those bytes: in a comment, a processing instruction or
-// the DTD they are content.
-std::optional<Zorvik_Util::Bytes> serialize(const Document& document) {
+// The document's bytes, made afresh; none when the engine cannot serialize it.
+std::optional<std::string> serialize(const Document& document) {
     std::string text;
-    if (!zorvik::engine::XMLDataWithOptions(document, kSerializeOptions, text)) return std::nullopt;
-    const size_t declarationEnd = std::min(text.find("?>"), text.size());
-    std::optional<Zorvik_Util::Bytes> bytes =
-        Zorvik_Util::removeBytesInRange(reinterpret_cast<const unsigned char*>(text.data()),
-                                        declarationEnd, kStandaloneNo, kStandaloneNoLength);
-    if (!bytes) return std::nullopt;
-    try {
-        bytes->reserve(text.size());
-        bytes->insert(bytes->end(), text.begin() + declarationEnd, text.end());
-    } catch (...) {
+    if (!zorvik::engine::XMLDataWithOptions(document, kSerializeOptions, kWriterOptions, text))
         return std::nullopt;
-    }
-    return bytes;
+    return text;
 }
 
 // Loads and creations happen once on a fresh wrapper; one called again
@@ -133,13 +121,12 @@ bool CZorvik_DomDoc::SaveDoc(const char* pszXmlFileName) {
         ZV_LOG('e', 0, "Convert C String to NSString failed.");
         return false;
     }
-    const std::optional<Zorvik_Util::Bytes> data = serialize(*m_pXMLdata);
+    const std::optional<std::string> data = serialize(*m_pXMLdata);
     if (!data) {
         ZV_LOG('e', 0, "create XMLData failed.");
         return false;
     }
-    if (!zorvik::engine::writeFileAtomically(
-            path->c_str(), reinterpret_cast<const char*>(data->data()), data->size())) {
+    if (!zorvik::engine::writeFileAtomically(path->c_str(), data->data(), data->size())) {
         ZV_LOG('e', 0, "[NSData writeToFile: atomically:] failed.");
         return false;
     }
@@ -159,15 +146,16 @@ bool CZorvik_DomDoc::GetXMLTextDataDoc(char* buffer, unsigned long* pDataSize,
         *pErrCode = 1;
         return false;
     }
-    const std::optional<Zorvik_Util::Bytes> data = serialize(*m_pXMLdata);
+    const std::optional<std::string> data = serialize(*m_pXMLdata);
     if (!data) {
         ZV_LOG('e', 0, "create XMLData failed.");
         *pErrCode = 1;
         return false;
     }
     unsigned int conversion = 0;
-    const unsigned long length = Zorvik_Util::datatocstr(
-        &*data, reinterpret_cast<unsigned char*>(buffer), bufSize, &conversion);
+    const unsigned long length =
+        Zorvik_Util::datatocstr(reinterpret_cast<const unsigned char*>(data->data()), data->size(),
+                                reinterpret_cast<unsigned char*>(buffer), bufSize, &conversion);
     if (length == 0) {
         ZV_LOG('e', 0, "Convert NSData to C String failed.");
         *pErrCode = conversion == 3 ? 3 : 1;
@@ -222,7 +210,7 @@ unsigned long CZorvik_DomDoc::GetXMLandAppDataBinDoc(unsigned char* pDocData,
         *pErrCode = 1;
         return 0;
     }
-    const std::optional<Zorvik_Util::Bytes> data = serialize(*m_pXMLdata);
+    const std::optional<std::string> data = serialize(*m_pXMLdata);
     if (!data) {
         ZV_LOG('e', 0, "create XMLData failed.");
         *pErrCode = 1;

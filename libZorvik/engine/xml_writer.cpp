@@ -16,9 +16,8 @@ constexpr size_t kIndentWidth = 4;
 // with its size rather than with the square of its depth.
 constexpr size_t kDeepestIndent = 64;
 
-// Replacements, byte by byte; '"' is escaped in text too, so the bytes
-// ` standalone="no"` that serialization removes can only ever be the
-// declaration's.
+// Replacements, byte by byte. '"' is escaped in text too, so the bytes of a
+// standalone flag (` standalone="no"`) are never written outside the declaration.
 struct EscapeTable {
     constexpr EscapeTable(bool attribute) : entries() {
         set('&', "&amp;");
@@ -63,8 +62,8 @@ size_t decodeUtf8(std::string_view text, size_t at, unsigned int& codePoint) {
 
 class Writer {
 public:
-    Writer(std::string& out, bool pretty, bool asciiOnly)
-        : out_(out), formatted_(pretty), asciiOnly_(asciiOnly) {}
+    Writer(std::string& out, bool pretty, bool asciiOnly, const WriterOptions& choices)
+        : out_(out), formatted_(pretty), asciiOnly_(asciiOnly), choices_(choices) {}
 
     void declaration(const Document& document, bool withEncoding) {
         out_ += "<?xml version=\"";
@@ -74,7 +73,10 @@ public:
             escaped(document.characterEncoding().empty() ? "UTF-8" : document.characterEncoding(),
                     kAttributeEscapes);
         }
-        out_ += document.isStandalone() ? "\" standalone=\"yes\"?>" : "\" standalone=\"no\"?>";
+        out_ += '"';
+        if (choices_.standalone == StandaloneDeclaration::AsDocument)
+            out_ += document.isStandalone() ? " standalone=\"yes\"" : " standalone=\"no\"";
+        out_ += "?>";
         if (const LeafNode* dtd = document.dtd()) out_.append(1, '\n').append(dtd->value());
     }
 
@@ -108,8 +110,8 @@ private:
         --depth_;
         if (contentFormatted && element.childCount() > 0) newLine();
         out_.append("</").append(element.qualifiedName());
-        // A container ends at the first "</cmd>": only the root may write it.
-        if (depth_ > 0 && element.qualifiedName() == "cmd") out_ += ' ';
+        if (choices_.containerEndOnlyAtRoot && depth_ > 0 && element.qualifiedName() == "cmd")
+            out_ += ' ';
         out_ += '>';
     }
 
@@ -172,8 +174,8 @@ private:
     }
 
     // A section is split where "]]>" would close it, and inside the bytes
-    // ` standalone="no"`, which serialization removes; adjacent sections read
-    // back as one.
+    // ` standalone="no"`, which appear in the declaration only; adjacent
+    // sections read back as one.
     void cdata(std::string_view text) {
         out_ += "<![CDATA[";
         for (size_t split = cdataSplit(text); split != std::string_view::npos;
@@ -234,6 +236,7 @@ private:
     std::string& out_;
     bool formatted_;
     const bool asciiOnly_;
+    const WriterOptions& choices_;
     size_t depth_ = 0;
     size_t unformattedFrom_ = 0;
 };
@@ -241,13 +244,13 @@ private:
 }  // namespace
 
 bool XMLDataWithOptions(const Document& document, unsigned long options,
-                        std::string& out) noexcept {
+                        const WriterOptions& choices, std::string& out) noexcept {
     try {
         out.clear();
         out.reserve(std::max<size_t>(4096, document.serializedSizeHint() + 64));
         const std::string& encoding = document.characterEncoding();
         Writer writer(out, (options & kPrettyPrint) != 0,
-                      !encoding.empty() && !isUtf8Name(encoding));
+                      !encoding.empty() && !isUtf8Name(encoding), choices);
         writer.declaration(document, (options & kIncludeContentTypeDeclaration) != 0);
         writer.content(document);
         document.noteSerializedSize(out.size());
@@ -255,6 +258,11 @@ bool XMLDataWithOptions(const Document& document, unsigned long options,
     } catch (...) {
         return false;
     }
+}
+
+bool XMLDataWithOptions(const Document& document, unsigned long options,
+                        std::string& out) noexcept {
+    return XMLDataWithOptions(document, options, WriterOptions(), out);
 }
 
 }  // namespace engine

@@ -14,13 +14,30 @@ constexpr unsigned long kPrettyPrint = 0x20000;  // indentation inside element-o
 constexpr unsigned long kIncludeContentTypeDeclaration =
     0x40000;  // the encoding in the declaration
 
+// How the XML declaration shows the document's standalone flag.
+enum class StandaloneDeclaration {
+    AsDocument,  // standalone="yes" or standalone="no", as the document holds it
+    Omitted,     // no standalone attribute at all
+};
+
+// What is chosen at write time beside the platform's option bits.
+struct WriterOptions {
+    StandaloneDeclaration standalone = StandaloneDeclaration::AsDocument;
+    // A container of XML text and application data ends at its first "</cmd>":
+    // an element "cmd" below the root then ends as "</cmd >", so that the
+    // root's end tag is the first to read as the container's end marker.
+    bool containerEndOnlyAtRoot = true;
+};
+
 // The document as UTF-8 XML text: the XML declaration with version, encoding
-// and standalone flag, the DOCTYPE as read, empty elements written as start
-// and end tag, the end tag of a "cmd" below the root as "</cmd >" (so that
-// only the root's can end a container), no line break after the last node.
-// A document whose encoding is not UTF-8 gets its non-ASCII text as character
+// and standalone flag as `choices` say, the DOCTYPE as read, empty elements
+// written as start and end tag, no line break after the last node. A
+// document whose encoding is not UTF-8 gets its non-ASCII text as character
 // references, so its bytes read the same under the encoding it declares.
 // False when memory runs out.
+bool XMLDataWithOptions(const Document& document, unsigned long options,
+                        const WriterOptions& choices, std::string& out) noexcept;
+// The same with the default choices.
 bool XMLDataWithOptions(const Document& document, unsigned long options, std::string& out) noexcept;
 
 }  // namespace engine
