@@ -9,7 +9,7 @@
 
 #include "zv_comlog/comlog_names.h"
 #include "zv_comlog/log_paths.h"
-#include "zv_comlog/os_depend.h"
+#include "zv_plinth/os_depend.h"
 #include "zorvik/comlog.hpp"
 
 namespace comlog {
@@ -47,7 +47,7 @@ void route(const char* srcFile, unsigned int line, char level, unsigned int code
     tagAPPLOGGER_INFO_t record = defaultRecord(directory);
     std::string executable;
     char settingsPath[1024] = {};
-    if (!os::executablePath(executable) ||
+    if (!plinth::os::executablePath(executable) ||
         !resourceFilePathOf(executable, kSettingsFileName, settingsPath, sizeof settingsPath) ||
         !readLogInfoWithFile(settingsPath, &record)) {
         return;

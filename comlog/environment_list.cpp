@@ -1,15 +1,14 @@
 // The environment variable that routes log records, cut into its elements.
-#include <cstdlib>
-
 #include "zv_comlog/comlog_names.h"
 #include "zv_plinth/bounded_copy.h"
+#include "zv_plinth/os_depend.h"
 #include "zv_plinth/text_split.h"
 #include "zorvik/comlog.hpp"
 
 bool getEnvironmentValueList(const char* name, char separator, std::vector<std::string>& values) {
     try {
         values.clear();
-        const char* value = name != nullptr ? std::getenv(name) : nullptr;
+        const char* value = name != nullptr ? plinth::os::environmentValue(name) : nullptr;
         if (value == nullptr) return false;
         plinth::detail::appendPieces(value, separator, values);
         return true;

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "zv_comlog/os_depend.h"
 #include "zv_plinth/bounded_copy.h"
+#include "zv_plinth/os_depend.h"
 #include "zv_plinth/path_text.h"
 #include "zv_plinth/utf8_validity.h"
 #include "zorvik/comlog.hpp"
@@ -34,6 +34,17 @@ std::string lastComponent(const std::string& path) {
 std::string withoutExtension(const std::string& name) {
     const size_t dot = name.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// use(the running executable's path); false when there is none.
+template <typename Use>
+bool withExecutablePath(Use use) noexcept {
+    try {
+        std::string executable;
+        return plinth::os::executablePath(executable) && use(executable);
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -101,7 +112,7 @@ bool getDefaultOutputPath(char* out, size_t outSize) {
     if (out == nullptr || outSize < comlog::kMinimumOutSize) return false;
     try {
         std::string support;
-        if (!comlog::os::applicationSupportDirectory(support)) return false;
+        if (!plinth::os::applicationSupportDirectory(support)) return false;
         return plinth::detail::joinPathComponents(support.c_str(), "Tarsel", out, outSize);
     } catch (...) {
         return false;
@@ -111,12 +122,12 @@ bool getDefaultOutputPath(char* out, size_t outSize) {
 bool createDirectory(const char* path) {
     if (path == nullptr) return false;
     try {
-        switch (comlog::os::pathKind(path)) {
-        case comlog::os::PathKind::kDirectory: return true;
-        case comlog::os::PathKind::kOther: return false;
-        case comlog::os::PathKind::kMissing: break;
+        switch (plinth::os::pathKind(path)) {
+        case plinth::os::PathKind::kDirectory: return true;
+        case plinth::os::PathKind::kOther: return false;
+        case plinth::os::PathKind::kMissing: break;
         }
-        return comlog::os::createDirectories(path);
+        return plinth::os::createDirectories(path, 0777);
     } catch (...) {
         return false;
     }
@@ -124,22 +135,14 @@ bool createDirectory(const char* path) {
 
 bool getModuleFileName(void* /*module*/, char* out, size_t outSize, bool stripExtension) {
     if (out == nullptr) return false;
-    try {
-        std::string executable;
-        return comlog::os::executablePath(executable) &&
-               comlog::hostNameOf(executable, out, outSize, stripExtension);
-    } catch (...) {
-        return false;
-    }
+    return comlog::withExecutablePath([&](const std::string& executable) {
+        return comlog::hostNameOf(executable, out, outSize, stripExtension);
+    });
 }
 
 bool createFilePathFromModulePath(const char* name, char* out, size_t outSize) {
     if (name == nullptr || out == nullptr || outSize < comlog::kMinimumOutSize) return false;
-    try {
-        std::string executable;
-        return comlog::os::executablePath(executable) &&
-               comlog::resourceFilePathOf(executable, name, out, outSize);
-    } catch (...) {
-        return false;
-    }
+    return comlog::withExecutablePath([&](const std::string& executable) {
+        return comlog::resourceFilePathOf(executable, name, out, outSize);
+    });
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "zv_comlog/plist_reader.h"
+#include "zv_xml_setup/libxml2_setup.h"
 #include "zorvik/plinth.hpp"
 
 namespace comlog {
@@ -23,19 +24,6 @@ struct DocumentDeleter {
 struct ContextDeleter {
     void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
 };
-
-void ignoreEntityDeclaration(void*, const xmlChar*, int, const xmlChar*, const xmlChar*,
-                             xmlChar*) {}
-void ignoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
-void ignoreError(void*, xmlErrorPtr) {}
-
-void initializeLibxml2Once() {
-    static const bool initialized = [] {
-        xmlInitParser();
-        return true;
-    }();
-    (void)initialized;
-}
 
 bool named(const xmlNode* node, const char* name) {
     return std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
@@ -212,36 +200,17 @@ ObjectPtr convert(const xmlNode* element) {
     return convertScalar(element);
 }
 
-// A failed encoding conversion is raised without a parser context and would
-// be printed by the generic handler: the calling thread's handler is silent
-// while the file is parsed, and the host's is put back afterwards.
-class QuietGenericErrors {
-public:
-    QuietGenericErrors() noexcept
-        : savedHandler_(xmlGenericError), savedContext_(xmlGenericErrorContext) {
-        xmlSetGenericErrorFunc(nullptr, discard);
-    }
-    ~QuietGenericErrors() { xmlSetGenericErrorFunc(savedContext_, savedHandler_); }
-    QuietGenericErrors(const QuietGenericErrors&) = delete;
-    QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
-
-private:
-    static void discard(void*, const char*, ...) {}
-    xmlGenericErrorFunc savedHandler_;
-    void* savedContext_;
-};
-
 }  // namespace
 
 std::unique_ptr<PlistObject> parseXmlPropertyList(const std::string& content) {
     if (content.empty() || content.size() > INT_MAX) return nullptr;
-    initializeLibxml2Once();
-    const QuietGenericErrors quiet;
+    zorvik::xml_setup::initializeLibxml2();
+    const zorvik::xml_setup::QuietGenericErrors quiet;
     std::unique_ptr<xmlParserCtxt, ContextDeleter> context(xmlNewParserCtxt());
     if (!context || context->sax == nullptr) return nullptr;
-    context->sax->entityDecl = ignoreEntityDeclaration;
-    context->sax->externalSubset = ignoreExternalSubset;
-    context->sax->serror = ignoreError;
+    context->sax->entityDecl = zorvik::xml_setup::declareNoEntities;
+    context->sax->externalSubset = zorvik::xml_setup::ignoreExternalSubset;
+    context->sax->serror = zorvik::xml_setup::ignoreStructuredError;
     std::unique_ptr<xmlDoc, DocumentDeleter> doc(xmlCtxtReadMemory(
         context.get(), content.data(), static_cast<int>(content.size()), nullptr, nullptr,
         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NODICT));

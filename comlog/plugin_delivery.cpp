@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "zv_comlog/comlog_names.h"
-#include "zv_comlog/os_depend.h"
+#include "zv_plinth/os_depend.h"
 #include "zorvik/comlog.hpp"
 #include "zorvik/plinth.hpp"
 
@@ -23,9 +23,9 @@ void loadPlugin(const char* pluginPath) {
     if (plinth::multi_thread_lock(lockPath, &lock, comlog::kLoadLockTimeoutMs) != 0) return;
     // Not tested again under the lock: a caller that waited loads the same
     // plug-in once more and stores the same values.
-    if (void* bundle = comlog::os::loadPlugin(pluginPath)) {
+    if (void* bundle = plinth::os::loadPlugin(pluginPath)) {
         pFnWrite.store(reinterpret_cast<zorvik_alWrite_fn>(
-                           comlog::os::findEntry(bundle, comlog::kPluginEntryName)),
+                           plinth::os::findEntry(bundle, comlog::kPluginEntryName)),
                        std::memory_order_release);
         loggerBundle.store(bundle, std::memory_order_release);
     }

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <functional>
 
-#include "zv_comlog/os_depend.h"
 #include "zv_comlog/plist_object.h"
 #include "zv_comlog/plist_reader.h"
+#include "zv_plinth/os_depend.h"
 #include "zv_plinth/utf8_validity.h"
 #include "zorvik/comlog.hpp"
 #include "zorvik/plinth.hpp"
@@ -51,7 +51,7 @@ std::string expandTilde(const std::string& path) {
     const size_t slash = path.find('/');
     const std::string user = path.substr(1, slash == std::string::npos ? slash : slash - 1);
     std::string home;
-    if (!os::homeDirectory(user, home)) return path;
+    if (!plinth::os::homeDirectory(user, home)) return path;
     return slash == std::string::npos ? home : home + path.substr(slash);
 }
 
@@ -104,9 +104,11 @@ bool readLogInfoWithFile(const char* path, tagAPPLOGGER_INFO_t* record) {
     if (path == nullptr || record == nullptr || !plinth::detail::isValidUtf8(path)) return false;
     try {
         // Without a settings file the defaults stay in force.
-        if (comlog::os::pathKind(path) == comlog::os::PathKind::kMissing) return true;
+        if (plinth::os::pathKind(path) == plinth::os::PathKind::kMissing) return true;
         std::string content;
-        if (!comlog::os::readFile(path, content)) return false;
+        if (!plinth::os::readWholeFile(path, content, plinth::os::ReadKinds::kRegularOnly)) {
+            return false;
+        }
         const std::unique_ptr<comlog::PlistObject> root = comlog::parsePropertyList(content);
         const comlog::PlistDictionary* logging =
             comlog::asDictionary(getObjectValueFromDictionary(comlog::asDictionary(root.get()),

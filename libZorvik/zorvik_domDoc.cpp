@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "common_api.h"
-#include "zv_engine/file_io.h"
 #include "zv_engine/node.h"
 #include "zv_engine/xml_parser.h"
 #include "zv_engine/xml_writer.h"
 #include "zv_adapter/zorvik_Util.h"
+#include "zv_plinth/os_depend.h"
 
 using zorvik::engine::Document;
 using zorvik::engine::Element;
@@ -126,7 +126,7 @@ bool CZorvik_DomDoc::SaveDoc(const char* pszXmlFileName) {
         ZV_LOG('e', 0, "create XMLData failed.");
         return false;
     }
-    if (!zorvik::engine::writeFileAtomically(path->c_str(), data->data(), data->size())) {
+    if (!plinth::os::writeFileAtomically(path->c_str(), data->data(), data->size())) {
         ZV_LOG('e', 0, "[NSData writeToFile: atomically:] failed.");
         return false;
     }

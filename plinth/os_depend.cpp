@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,17 +12,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "zv_plinth/bounded_copy.h"
 #include "zv_plinth/path_text.h"
-#include "zv_plinth/utf8_validity.h"
-#include "zorvik/plinth.hpp"
 
 namespace plinth {
 namespace os {
 namespace {
+
+bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
 // A directory we may keep lock directories in: ours, and not a link that
 // could point the locks somewhere else.
@@ -30,9 +34,22 @@ bool isOwnDirectory(const char* path) {
     return S_ISDIR(info.st_mode) && info.st_uid == geteuid();
 }
 
+bool passwordEntryHome(const char* user, std::string& path) {
+    const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
+    passwd entry;
+    passwd* found = nullptr;
+    const int error = user != nullptr
+                          ? getpwnam_r(user, &entry, buffer.data(), buffer.size(), &found)
+                          : getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (error != 0 || found == nullptr || !isAbsolute(found->pw_dir)) return false;
+    path = found->pw_dir;
+    return true;
+}
+
 std::string standardizePath(const char* name) {
     std::string expanded(name);
-    const char* home = getenv("HOME");
+    const char* home = environmentValue("HOME");
     if (expanded[0] == '~' && (expanded.size() == 1 || expanded[1] == '/') && home && *home) {
         expanded.replace(0, 1, home);
     }
@@ -63,11 +80,50 @@ unsigned long long fnv1a64(const std::string& text) {
     return hash;
 }
 
+bool isDirectory(const char* path) { return pathKind(path) == PathKind::kDirectory; }
+
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new file beside the target that nobody else has opened (O_EXCL); the
+// kernel applies the umask to its mode.
+int createTemporary(const std::string& target, std::string& name) {
+    static std::atomic<unsigned int> counter{0};
+    const size_t slash = target.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string stem = target.substr(0, nameStart) + "." + target.substr(nameStart) +
+                             ".tmp-" + std::to_string(getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = stem + std::to_string(counter.fetch_add(1));
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+void syncDirectory(const std::string& directory) {
+    FileDescriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) fsync(fd.get());
+}
+
+bool writeTemporary(int fd, const char* target, const char* data, size_t size) {
+    struct stat existing;
+    if (stat(target, &existing) == 0 && S_ISREG(existing.st_mode) &&
+        fchmod(fd, existing.st_mode & 07777) != 0)
+        return false;
+    return writeAll(fd, data, size) && fsync(fd) == 0;
+}
+
 }  // namespace
 
+const char* environmentValue(const char* name) { return getenv(name); }
+
 bool copyTemporaryDirectory(char* out, size_t outSize) {
-    const char* fromEnvironment = getenv("TMPDIR");
-    if (fromEnvironment && fromEnvironment[0] == '/') {
+    const char* fromEnvironment = environmentValue("TMPDIR");
+    if (isAbsolute(fromEnvironment)) {
         return detail::copyWhole(out, outSize, fromEnvironment);
     }
     char own[64];
@@ -77,13 +133,23 @@ bool copyTemporaryDirectory(char* out, size_t outSize) {
     return detail::copyWhole(out, outSize, own);
 }
 
+bool executablePath(std::string& path) {
+    char buffer[PATH_MAX + 1];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) return false;
+    path.assign(buffer, static_cast<size_t>(length));
+    return true;
+}
+
 bool copyHostIdentity(char* out, size_t outSize) {
-    char executable[PATH_MAX + 1];
-    const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof executable) return false;
-    executable[length] = '\0';
-    const char* slash = strrchr(executable, '/');
-    return detail::copyWhole(out, outSize, slash ? slash + 1 : executable);
+    try {
+        std::string executable;
+        if (!executablePath(executable)) return false;
+        const size_t slash = executable.rfind('/');
+        return detail::copyWhole(out, outSize, executable.c_str() + (slash + 1));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 bool moduleFilePath(std::string& path) noexcept {
@@ -108,6 +174,128 @@ bool moduleFilePath(std::string& path) noexcept {
     }
 }
 
+bool applicationSupportDirectory(std::string& path) {
+    const char* dataHome = environmentValue("XDG_DATA_HOME");
+    if (isAbsolute(dataHome)) {
+        path = dataHome;
+        return true;
+    }
+    const char* home = environmentValue("HOME");
+    if (!isAbsolute(home)) return false;
+    path = home;
+    path += "/.local/share";
+    return true;
+}
+
+bool homeDirectory(const std::string& user, std::string& path) {
+    if (!user.empty()) return passwordEntryHome(user.c_str(), path);
+    const char* home = environmentValue("HOME");
+    if (isAbsolute(home)) {
+        path = home;
+        return true;
+    }
+    return passwordEntryHome(nullptr, path);
+}
+
+PathKind pathKind(const char* path) {
+    struct stat info;
+    if (stat(path, &info) != 0) return PathKind::kMissing;
+    return S_ISDIR(info.st_mode) ? PathKind::kDirectory : PathKind::kOther;
+}
+
+bool pathExists(const char* path) { return access(path, F_OK) == 0; }
+
+bool fileSize(const char* path, unsigned long long* size) {
+    struct stat info;
+    if (stat(path, &info) != 0 || info.st_size < 0) return false;
+    *size = static_cast<unsigned long long>(info.st_size);
+    return true;
+}
+
+bool createDirectories(const char* path, mode_t mode) {
+    if (mkdir(path, mode) == 0) return true;
+    if (errno == EEXIST) return isDirectory(path);
+    if (errno != ENOENT) return false;
+    // An ancestor is missing: make the chain above, then this one.
+    const size_t length = strlen(path);
+    const size_t parentLength = detail::directoryPartLength(path, length);
+    if (parentLength == 0 || parentLength >= length) return false;
+    try {
+        const std::string parent(path, parentLength);
+        if (!createDirectories(parent.c_str(), mode)) return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return (mkdir(path, mode) == 0 || errno == EEXIST) && isDirectory(path);
+}
+
+void FileDescriptor::reset(int fd) noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+bool FileDescriptor::close() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool readWholeFile(const char* path, std::string& content, ReadKinds kinds) noexcept {
+    try {
+        const bool regularOnly = kinds == ReadKinds::kRegularOnly;
+        // Refusing other kinds, the open must not wait on a FIFO or a terminal either.
+        const int flags = O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK | O_NOCTTY : 0);
+        FileDescriptor file(open(path, flags));
+        if (file.get() < 0) return false;
+        struct stat info;
+        const bool regular = fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode);
+        if (regularOnly && !regular) return false;
+        content.clear();
+        if (regular) content.reserve(static_cast<size_t>(info.st_size));
+        char chunk[65536];
+        for (;;) {
+            const ssize_t got = read(file.get(), chunk, sizeof chunk);
+            if (got == 0) return true;
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            content.append(chunk, static_cast<size_t>(got));
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
+bool writeFileAtomically(const char* path, const char* data, size_t size) noexcept {
+    try {
+        const std::string target(path);
+        std::string temporary;
+        FileDescriptor fd(createTemporary(target, temporary));
+        if (fd.get() < 0) return false;
+        const bool written = writeTemporary(fd.get(), path, data, size);
+        if (!fd.close() || !written || rename(temporary.c_str(), path) != 0) {
+            unlink(temporary.c_str());
+            return false;
+        }
+        syncDirectory(directoryOf(target));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 LockAttempt tryCreateLock(const char* path) {
     if (mkdir(path, 0700) == 0) return LockAttempt::kAcquired;
     return errno == EEXIST ? LockAttempt::kBusy : LockAttempt::kFailed;
@@ -117,18 +305,16 @@ void removeLock(const char* path) { rmdir(path); }
 
 void createParentDirectories(const char* path) noexcept {
     try {
-        std::string directory(path, detail::directoryPartLength(path, strlen(path)));
-        for (size_t slash = directory.find('/', 1); slash != std::string::npos;
-             slash = directory.find('/', slash + 1)) {
-            directory[slash] = '\0';
-            mkdir(directory.c_str(), 0777);
-            directory[slash] = '/';
-        }
-        if (!directory.empty()) mkdir(directory.c_str(), 0777);
+        const std::string directory(path, detail::directoryPartLength(path, strlen(path)));
+        if (!directory.empty()) createDirectories(directory.c_str(), 0777);
     } catch (const std::bad_alloc&) {
         // The lock attempt that follows reports the missing directory.
     }
 }
+
+void* loadPlugin(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+
+void* findEntry(void* plugin, const char* name) { return dlsym(plugin, name); }
 
 bool hashStandardizedPath(const char* name, unsigned long* hash) noexcept {
     try {
@@ -154,11 +340,3 @@ bool randomBytes(unsigned char* buffer, size_t size) {
 
 }  // namespace os
 }  // namespace plinth
-
-bool PathRemoveFileSpec(char* path) {
-    if (!path || !plinth::detail::isValidUtf8(path)) return false;
-    const size_t length = strlen(path);
-    const size_t kept = plinth::detail::directoryPartLength(path, length);
-    path[kept] = '\0';
-    return kept < length;
-}

@@ -1,7 +1,11 @@
-// The base library's contact with the operating system: where and as whom the
-// module runs, the file-system lock primitive, path hashing and random bytes.
+// The one contact with the operating system for the whole module and its
+// logger plug-in: where and as whom the module runs, the user's directories,
+// files and directories, the file-system lock primitive, loading a plug-in,
+// path hashing and random bytes.
 #ifndef ZORVIK_PLINTH_OS_DEPEND_H
 #define ZORVIK_PLINTH_OS_DEPEND_H
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
@@ -9,9 +13,17 @@
 namespace plinth {
 namespace os {
 
+// Where and as whom the module runs.
+
+// The value of an environment variable, or null when it is not set.
+const char* environmentValue(const char* name);
+
 // The user's own temporary directory: $TMPDIR when set and absolute, else the
 // private directory /tmp/zorvik-<uid>. False when it does not fit or is unsafe.
 bool copyTemporaryDirectory(char* out, size_t outSize);
+
+// The absolute path of the running executable (the host application).
+bool executablePath(std::string& path);
 
 // The host application's identity: the file name of the running executable.
 bool copyHostIdentity(char* out, size_t outSize);
@@ -19,14 +31,75 @@ bool copyHostIdentity(char* out, size_t outSize);
 // The absolute path of the file that holds this module (libzorvik.so).
 bool moduleFilePath(std::string& path) noexcept;
 
+// The user's application support directory: $XDG_DATA_HOME when set and
+// absolute, else $HOME/.local/share.
+bool applicationSupportDirectory(std::string& path);
+
+// The home directory of user, or of the current user when user is empty.
+bool homeDirectory(const std::string& user, std::string& path);
+
+// Files and directories.
+
+enum class PathKind { kMissing, kDirectory, kOther };
+PathKind pathKind(const char* path);  // follows symbolic links
+bool pathExists(const char* path);
+// The size of what path names; false when it cannot be examined.
+bool fileSize(const char* path, unsigned long long* size);
+
+// mkdir -p: creates path and its missing ancestors with mode (the umask
+// applies); true when a directory stands at path afterwards. Another process
+// creating one of them at the same moment is not a failure.
+bool createDirectories(const char* path, mode_t mode);
+
+// Owns one open file descriptor and closes it on destruction.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) noexcept : fd_(fd) {}
+    ~FileDescriptor() { reset(-1); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const noexcept { return fd_; }
+    // Closes the descriptor held, if any, and takes fd.
+    void reset(int fd) noexcept;
+    // Closes now, reporting whether the close succeeded (a delayed write error).
+    bool close() noexcept;
+
+private:
+    int fd_;
+};
+
+// Writes all size bytes, resuming after interruptions and short writes.
+bool writeAll(int fd, const char* data, size_t size);
+
+// Which files a whole read accepts.
+enum class ReadKinds { kRegularOnly, kAnyKind };
+
+// The whole content of the file at path; false when it cannot be read.
+// kRegularOnly refuses anything but a regular file without waiting on it.
+bool readWholeFile(const char* path, std::string& content, ReadKinds kinds) noexcept;
+
+// Replaces the file at path with data: a reader sees the old file or the new
+// one, never a part; after a failure the old file is as it was and no
+// temporary file is left. A new file gets the mode 0666 less the umask, a
+// replaced one keeps its mode.
+bool writeFileAtomically(const char* path, const char* data, size_t size) noexcept;
+
+// The file-system lock: a directory at the lock path.
+
 enum class LockAttempt { kAcquired, kBusy, kFailed };
 
 // One attempt that never waits: creates the lock at path atomically.
 LockAttempt tryCreateLock(const char* path);
 void removeLock(const char* path);
 
-// Creates the directory that holds path, with every missing ancestor.
+// Creates the directory that holds path, with every missing ancestor; a
+// failure shows in the lock attempt that follows.
 void createParentDirectories(const char* path) noexcept;
+
+// Plug-ins: dlopen with RTLD_NOW | RTLD_LOCAL, then dlsym.
+void* loadPlugin(const char* path);
+void* findEntry(void* plugin, const char* name);
 
 // Hash of name once standardized as a path ("~" expanded, repeated "/", "."
 // components and a trailing "/" dropped). False only when memory runs out.

@@ -5,11 +5,9 @@
 #include <cstring>
 #include <ctime>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "zv_plinth/bounded_copy.h"
 #include "zv_plinth/os_depend.h"
+#include "zv_plinth/path_text.h"
 #include "zv_plinth/utf8_validity.h"
 #include "zorvik/plinth.hpp"
 
@@ -91,18 +89,16 @@ char* getOstraLocalTimeString(char* out, size_t outSize) {
 }
 
 size_t getFileSize(const char* path) {
-    struct stat info;
-    if (!path || stat(path, &info) != 0 || info.st_size < 0) return 0;
+    unsigned long long size = 0;
+    if (!path || !os::fileSize(path, &size)) return 0;
     // A size the machine word cannot hold is reported as the largest one, never wrapped.
-    const uintmax_t size = static_cast<uintmax_t>(info.st_size);
     return size > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(size);
 }
 
-bool pathExists(const char* path) { return path && access(path, F_OK) == 0; }
+bool pathExists(const char* path) { return path && os::pathExists(path); }
 
 bool directoryExists(const char* path) {
-    struct stat info;
-    return path && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+    return path && os::pathKind(path) == os::PathKind::kDirectory;
 }
 
 bool extractDirectory(char* path) {
@@ -114,3 +110,11 @@ bool extractDirectory(char* path) {
 }
 
 }  // namespace plinth
+
+bool PathRemoveFileSpec(char* path) {
+    if (!path || !plinth::detail::isValidUtf8(path)) return false;
+    const size_t length = std::strlen(path);
+    const size_t kept = plinth::detail::directoryPartLength(path, length);
+    path[kept] = '\0';
+    return kept < length;
+}

@@ -1,7 +1,8 @@
 // Strict number parsing: after trimming, the whole text must be the number.
 #include <cctype>
 #include <cerrno>
-#include <climits>
+#include <limits>
+#include <type_traits>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,32 +52,12 @@ char* trim(const char* text) {
     return copy;
 }
 
-bool string_to_any32(const char* text, int base, unsigned int* unsignedOut, int* signedOut) {
-    if (!text) return false;
-    const TrimmedText trimmed(text);
-    const char* parsed = trimmed.get();
-    char* end = nullptr;
-    errno = 0;
-    if (unsignedOut) {
-        if (isNegative(parsed)) return false;
-        const unsigned long value = strtoul(parsed, &end, base);
-        if (value > UINT_MAX || errno == ERANGE || !consumedWhole(parsed, end)) return false;
-        *unsignedOut = static_cast<unsigned int>(value);
-        return true;
-    }
-    if (signedOut) {
-        const long value = strtol(parsed, &end, base);
-        if (value < INT_MIN || value > INT_MAX || errno == ERANGE || !consumedWhole(parsed, end)) {
-            return false;
-        }
-        *signedOut = static_cast<int>(value);
-        return true;
-    }
-    return false;
-}
+namespace {
 
-bool string_to_any64(const char* text, int base, unsigned long long* unsignedOut,
-                     long long* signedOut) {
+// One parser for both widths: strtoul/strtol read into the widest type, and
+// the value must then fit Unsigned or Signed.
+template <typename Unsigned, typename Signed>
+bool parseNumber(const char* text, int base, Unsigned* unsignedOut, Signed* signedOut) {
     if (!text) return false;
     const TrimmedText trimmed(text);
     const char* parsed = trimmed.get();
@@ -85,44 +66,65 @@ bool string_to_any64(const char* text, int base, unsigned long long* unsignedOut
     if (unsignedOut) {
         if (isNegative(parsed)) return false;
         const unsigned long long value = strtoull(parsed, &end, base);
-        if (errno == ERANGE || !consumedWhole(parsed, end)) return false;
-        *unsignedOut = value;
+        if (value > std::numeric_limits<Unsigned>::max() || errno == ERANGE ||
+            !consumedWhole(parsed, end)) {
+            return false;
+        }
+        *unsignedOut = static_cast<Unsigned>(value);
         return true;
     }
     if (signedOut) {
         const long long value = strtoll(parsed, &end, base);
-        if (errno == ERANGE || !consumedWhole(parsed, end)) return false;
-        *signedOut = value;
+        if (value < std::numeric_limits<Signed>::min() ||
+            value > std::numeric_limits<Signed>::max() || errno == ERANGE ||
+            !consumedWhole(parsed, end)) {
+            return false;
+        }
+        *signedOut = static_cast<Signed>(value);
         return true;
     }
     return false;
 }
 
+}  // namespace
+
+bool string_to_any32(const char* text, int base, unsigned int* unsignedOut, int* signedOut) {
+    return parseNumber(text, base, unsignedOut, signedOut);
+}
+
+bool string_to_any64(const char* text, int base, unsigned long long* unsignedOut,
+                     long long* signedOut) {
+    return parseNumber(text, base, unsignedOut, signedOut);
+}
+
+namespace {
+
+// The typed parsers: the whole text in the given base into out's type.
+template <typename Number>
+bool parseInto(const char* text, int base, Number* out) {
+    if (!text || !out) return false;
+    if constexpr (std::is_unsigned<Number>::value) {
+        return parseNumber<Number, std::make_signed_t<Number>>(text, base, out, nullptr);
+    } else {
+        return parseNumber<std::make_unsigned_t<Number>, Number>(text, base, nullptr, out);
+    }
+}
+
+}  // namespace
+
 namespace plinth {
 
-bool string10_to_uint32(const char* text, unsigned int* out) {
-    return text && out && string_to_any32(text, 10, out, nullptr);
-}
-bool string10_to_int32(const char* text, int* out) {
-    return text && out && string_to_any32(text, 10, nullptr, out);
-}
+bool string10_to_uint32(const char* text, unsigned int* out) { return parseInto(text, 10, out); }
+bool string10_to_int32(const char* text, int* out) { return parseInto(text, 10, out); }
 bool string10_to_uint64(const char* text, unsigned long long* out) {
-    return text && out && string_to_any64(text, 10, out, nullptr);
+    return parseInto(text, 10, out);
 }
-bool string10_to_int64(const char* text, long long* out) {
-    return text && out && string_to_any64(text, 10, nullptr, out);
-}
-bool string16_to_uint32(const char* text, unsigned int* out) {
-    return text && out && string_to_any32(text, 16, out, nullptr);
-}
-bool string16_to_int32(const char* text, int* out) {
-    return text && out && string_to_any32(text, 16, nullptr, out);
-}
+bool string10_to_int64(const char* text, long long* out) { return parseInto(text, 10, out); }
+bool string16_to_uint32(const char* text, unsigned int* out) { return parseInto(text, 16, out); }
+bool string16_to_int32(const char* text, int* out) { return parseInto(text, 16, out); }
 bool string16_to_uint64(const char* text, unsigned long long* out) {
-    return text && out && string_to_any64(text, 16, out, nullptr);
+    return parseInto(text, 16, out);
 }
-bool string16_to_int64(const char* text, long long* out) {
-    return text && out && string_to_any64(text, 16, nullptr, out);
-}
+bool string16_to_int64(const char* text, long long* out) { return parseInto(text, 16, out); }
 
 }  // namespace plinth

@@ -7,10 +7,10 @@
 #include <climits>
 #include <string>
 
-#include "zv_engine/file_io.h"
 #include "zv_xml_setup/libxml2_setup.h"
 #include "zv_engine/tree_builder.h"
 #include "zv_engine/tree_import.h"
+#include "zv_plinth/os_depend.h"
 
 namespace zorvik {
 namespace engine {
@@ -282,7 +282,10 @@ ParseResult parseDocument(const unsigned char* bytes, size_t length,
 
 ParseResult parseDocumentFile(const char* path, unsigned long options) noexcept {
     std::string contents;
-    if (path == nullptr || !readWholeFile(path, contents)) return {{}, XML_IO_LOAD_ERROR};
+    if (path == nullptr ||
+        !plinth::os::readWholeFile(path, contents, plinth::os::ReadKinds::kAnyKind)) {
+        return {{}, XML_IO_LOAD_ERROR};
+    }
     return parseDocument(reinterpret_cast<const unsigned char*>(contents.data()), contents.size(),
                          options);
 }

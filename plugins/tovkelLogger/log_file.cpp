@@ -8,6 +8,8 @@
 
 #include <mutex>
 
+#include "zv_plinth/os_depend.h"
+
 namespace tovkel {
 namespace {
 
@@ -20,36 +22,12 @@ constexpr int kOpenAttempts = 8;
 // Threads of this process queue here rather than polling the file lock.
 std::mutex g_writeMutex;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { reset(-1); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
-bool makeDirectories(const std::string& directory) {
-    struct stat info;
-    if (stat(directory.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-    const size_t slash = directory.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeDirectories(directory.substr(0, slash))) {
-        return false;
-    }
-    return mkdir(directory.c_str(), 0777) == 0 || errno == EEXIST;
-}
+using plinth::os::FileDescriptor;
 
 bool makeParentDirectory(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos || slash == 0) return false;
-    return makeDirectories(path.substr(0, slash));
+    return plinth::os::createDirectories(path.substr(0, slash).c_str(), 0777);
 }
 
 int openForAppend(const std::string& path) {
@@ -119,19 +97,6 @@ bool wouldPassLimit(off_t size, size_t recordSize, unsigned long long maxsize) {
     return static_cast<unsigned long long>(size) + recordSize > maxsize;
 }
 
-bool writeAll(int fd, const std::string& record) {
-    const char* data = record.data();
-    size_t left = record.size();
-    while (left > 0) {
-        const ssize_t written = write(fd, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool appendRecord(const std::string& path, const std::string& record, const FileLimits& limits) {
@@ -145,7 +110,7 @@ bool appendRecord(const std::string& path, const std::string& record, const File
         rotate(path, limits.rotation);
         if (!openLocked(path, file, &size)) return false;
     }
-    if (writeAll(file.get(), record)) return true;
+    if (plinth::os::writeAll(file.get(), record.data(), record.size())) return true;
     // A full disk must not leave half a record behind.
     const int truncated = ftruncate(file.get(), size);
     (void)truncated;

@@ -4,7 +4,7 @@
 #include <libxml/parser.h>
 
 namespace zorvik {
-namespace engine {
+namespace xml_setup {
 
 void initializeLibxml2() noexcept {
     static const bool initialized = (xmlInitParser(), true);
@@ -17,6 +17,12 @@ void declareInternalEntitiesOnly(void* ctx, const xmlChar* name, int type, const
     xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
 }
 
+void declareNoEntities(void*, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {}
+
+void ignoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
+void ignoreStructuredError(void*, xmlErrorPtr) {}
+
 namespace {
 void discardGenericError(void*, const char*, ...) {}
 }  // namespace
@@ -28,7 +34,5 @@ QuietGenericErrors::QuietGenericErrors() noexcept
 
 QuietGenericErrors::~QuietGenericErrors() { xmlSetGenericErrorFunc(savedContext_, savedHandler_); }
 
-void ignoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
-
-}  // namespace engine
+}  // namespace xml_setup
 }  // namespace zorvik

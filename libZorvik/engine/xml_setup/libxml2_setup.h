@@ -1,13 +1,14 @@
-// libxml2 as the engine uses it: set up once for the process, and guarded on
-// every parser context so that no external entity is ever loaded.
-#ifndef ZORVIK_ENGINE_LIBXML2_SETUP_H
-#define ZORVIK_ENGINE_LIBXML2_SETUP_H
+// libxml2 as this module uses it (the engine and the settings reader): set up
+// once for the process, quiet, and guarded on every parser context so that no
+// external entity or DTD is ever loaded.
+#ifndef ZORVIK_XML_SETUP_LIBXML2_SETUP_H
+#define ZORVIK_XML_SETUP_LIBXML2_SETUP_H
 
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 namespace zorvik {
-namespace engine {
+namespace xml_setup {
 
 // xmlInitParser, once; nothing else of libxml2's process-wide state is touched.
 void initializeLibxml2() noexcept;
@@ -16,6 +17,17 @@ void initializeLibxml2() noexcept;
 // parameter) are never declared, so a reference can never load one.
 void declareInternalEntitiesOnly(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
                                  const xmlChar* systemId, xmlChar* content);
+
+// For a context's SAX entityDecl where no entity is ever expanded: nothing is declared.
+void declareNoEntities(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
+                       const xmlChar* systemId, xmlChar* content);
+
+// For a context's SAX externalSubset: an external DTD is never read.
+void ignoreExternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId,
+                          const xmlChar* systemId);
+
+// For a context's SAX serror where only success matters: errors are dropped.
+void ignoreStructuredError(void* ctx, xmlErrorPtr error);
 
 // Some libxml2 errors (failed encoding conversions) are raised without a
 // parser context and would reach the generic handler, which prints them. For
@@ -33,11 +45,16 @@ private:
     void* savedContext_;
 };
 
-// For a context's SAX externalSubset: an external DTD is never read.
-void ignoreExternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId,
-                          const xmlChar* systemId);
+}  // namespace xml_setup
 
+// The engine's parsers use the set-up as their own.
+namespace engine {
+using xml_setup::declareInternalEntitiesOnly;
+using xml_setup::ignoreExternalSubset;
+using xml_setup::initializeLibxml2;
+using xml_setup::QuietGenericErrors;
 }  // namespace engine
+
 }  // namespace zorvik
 
 #endif

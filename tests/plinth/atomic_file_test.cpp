@@ -1,22 +1,24 @@
 // Whole-file reads and atomic replacement: after a failed write the old
 // file is as it was and nothing is left beside it.
-#include "zv_engine/file_io.h"
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
-#include "engine_test_support.h"
 #include "scratch_dir.h"
+#include "zv_plinth/os_depend.h"
 
-namespace enginetest {
 namespace {
 
-class EngineFiles : public ::testing::Test {
+using plinth::os::ReadKinds;
+
+class PlinthAtomicFile : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(directory_.empty()); }
 
@@ -40,7 +42,7 @@ protected:
     }
 
     static bool write(const std::string& path, const std::string& text) {
-        return writeFileAtomically(path.c_str(), text.data(), text.size());
+        return plinth::os::writeFileAtomically(path.c_str(), text.data(), text.size());
     }
 
     ScratchDir scratch_;
@@ -48,7 +50,7 @@ protected:
     const std::string target_ = directory_ + "/doc.xml";
 };
 
-TEST_F(EngineFiles, NewFileGetsTheUmaskMode) {
+TEST_F(PlinthAtomicFile, NewFileGetsTheUmaskMode) {
     const mode_t previous = umask(027);
     ASSERT_TRUE(write(target_, "<cmd/>"));
     umask(previous);
@@ -59,7 +61,7 @@ TEST_F(EngineFiles, NewFileGetsTheUmaskMode) {
     EXPECT_EQ(entries(), std::vector<std::string>{"doc.xml"});
 }
 
-TEST_F(EngineFiles, ReplacedFileKeepsItsMode) {
+TEST_F(PlinthAtomicFile, ReplacedFileKeepsItsMode) {
     ASSERT_TRUE(write(target_, "old"));
     ASSERT_EQ(chmod(target_.c_str(), 0604), 0);
     ASSERT_TRUE(write(target_, "new and longer"));
@@ -72,7 +74,7 @@ TEST_F(EngineFiles, ReplacedFileKeepsItsMode) {
 
 // The write of the new text fails (the file size limit stops it half way):
 // the old file stays whole.
-TEST_F(EngineFiles, FailedWriteLeavesTheOldFile) {
+TEST_F(PlinthAtomicFile, FailedWriteLeavesTheOldFile) {
     ASSERT_TRUE(write(target_, "old text"));
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit;
@@ -87,7 +89,7 @@ TEST_F(EngineFiles, FailedWriteLeavesTheOldFile) {
     EXPECT_EQ(entries(), std::vector<std::string>{"doc.xml"});
 }
 
-TEST_F(EngineFiles, UnwritableTargets) {
+TEST_F(PlinthAtomicFile, UnwritableTargets) {
     EXPECT_FALSE(write(directory_ + "/missing/doc.xml", "x"));
     ASSERT_EQ(mkdir(target_.c_str(), 0700), 0);  // a directory in the way
     EXPECT_FALSE(write(target_, "x"));
@@ -95,15 +97,15 @@ TEST_F(EngineFiles, UnwritableTargets) {
     EXPECT_EQ(rmdir(target_.c_str()), 0);
 }
 
-TEST_F(EngineFiles, WholeReads) {
+TEST_F(PlinthAtomicFile, WholeReads) {
     std::string large;
     for (int i = 0; i < 50000; ++i) large += "line " + std::to_string(i) + "\n";
     ASSERT_TRUE(write(target_, large));
     std::string read;
-    ASSERT_TRUE(readWholeFile(target_.c_str(), read));
+    ASSERT_TRUE(plinth::os::readWholeFile(target_.c_str(), read, ReadKinds::kAnyKind));
     EXPECT_EQ(read, large);
-    EXPECT_FALSE(readWholeFile((directory_ + "/missing").c_str(), read));
+    EXPECT_FALSE(
+        plinth::os::readWholeFile((directory_ + "/missing").c_str(), read, ReadKinds::kAnyKind));
 }
 
 }  // namespace
-}  // namespace enginetest
