@@ -5,11 +5,12 @@
 #   ./build.sh build   configure and build (the default)
 #   ./build.sh test    set up, build and run the whole suite with ctest
 #   ./build.sh demo    set up, build and run the example host program
-#   ./build.sh bench   set up, build and run the benchmarks
+#   ./build.sh bench   set up, build and run the benchmarks, pinned to one core
 #
 # Environment: BUILD_DIR (default build), ZORVIK_SANITIZE=1 for an
 # AddressSanitizer + UndefinedBehaviorSanitizer build, ZORVIK_M32=1 for the
-# 32-bit build (default directory build-m32), JOBS (default: number of cores).
+# 32-bit build (default directory build-m32), JOBS (default: number of cores),
+# BENCH_CPU (the core the benchmarks run on, default 2).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -76,6 +77,8 @@ case "$action" in
         (cd "$BUILD_DIR" && ./bin/zorvik_demo) ;;
     bench)
         setup; build
-        for b in "$BUILD_DIR"/bin/bench_*; do "$b"; done ;;
+        # Pinned to one core (BENCH_CPU, default 2) so that figures do not
+        # depend on migrations between cores; each program repeats its runs.
+        for b in "$BUILD_DIR"/bin/bench_*; do taskset -c "${BENCH_CPU:-2}" "$b"; done ;;
     *) echo "usage: $0 [setup|build|test|demo|bench]" >&2; exit 2 ;;
 esac

@@ -1,0 +1,402 @@
+// Document shapes at about 1 KB, 64 KB and 1 MB, each beside raw libxml2 on
+// the same bytes in the same run:
+//   Load:  CreateDocByBin of the container (kind 1) vs xmlReadMemory of its XML part;
+//   Write: both calls of the size protocol (size query, the caller's buffer,
+//          the fill) vs one formatted xmlSaveToBuffer of libxml2's tree;
+//   Heap:  what the loaded document holds vs libxml2's tree of the same text,
+//          and the peak while loading, counted by this program's allocator.
+// Prints, after the usual table, each ratio with its target.
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/xmlsave.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "zorvik/zorvik.h"
+
+// ---- a counting allocator: every allocation of the process passes here, and
+// while counting is on, the heap in use and its peak are followed.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* block);
+}
+
+namespace {
+
+bool counting = false;
+long long inUse = 0;
+long long peak = 0;
+
+// A chunk costs its usable size and the header in front of it.
+long long chunkSize(void* block) {
+    return block != nullptr ? static_cast<long long>(malloc_usable_size(block) + sizeof(size_t))
+                            : 0;
+}
+
+void* counted(void* block) {
+    if (counting && block != nullptr) {
+        inUse += chunkSize(block);
+        peak = std::max(peak, inUse);
+    }
+    return block;
+}
+
+void uncount(void* block) {
+    if (counting) inUse -= chunkSize(block);
+}
+
+}  // namespace
+
+extern "C" {
+void* malloc(size_t size) { return counted(__libc_malloc(size)); }
+void* calloc(size_t count, size_t size) { return counted(__libc_calloc(count, size)); }
+void* realloc(void* block, size_t size) {
+    uncount(block);
+    return counted(__libc_realloc(block, size));
+}
+void free(void* block) {
+    uncount(block);
+    __libc_free(block);
+}
+void* memalign(size_t alignment, size_t size) {
+    return counted(__libc_memalign(alignment, size));
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+    return counted(__libc_memalign(alignment, size));
+}
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    void* block = counted(__libc_memalign(alignment, size));
+    if (block == nullptr) return ENOMEM;
+    *out = block;
+    return 0;
+}
+}
+
+namespace {
+
+// The loader's options for a document without element declarations.
+constexpr int kLoadOptions =
+    XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOENT;
+constexpr size_t kAppDataSize = 100;
+
+struct Input {
+    std::string xml;                   // the XML part alone
+    std::vector<unsigned char> bytes;  // the container: XML part and application data
+};
+
+const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+
+// Units are added until the document would pass `size`; the root closes it.
+template <class Unit>
+Input makeInput(size_t size, const char* prolog, const char* rootStart, Unit unit) {
+    Input in;
+    in.xml = std::string(kDeclaration) + prolog + rootStart;
+    std::string next;
+    for (unsigned i = 0;; ++i) {
+        next.clear();
+        unit(i, next);
+        if (i > 0 && in.xml.size() + next.size() + 8 > size) break;
+        in.xml += next;
+    }
+    in.xml += "</cmd>";
+    in.bytes.assign(in.xml.begin(), in.xml.end());
+    for (size_t i = 0; i < kAppDataSize; ++i) in.bytes.push_back(static_cast<unsigned char>(i * 7));
+    return in;
+}
+
+std::string num(unsigned i) { return std::to_string(i); }
+
+// The first shape measured: text-bearing children, few attributes.
+void textUnit(unsigned i, std::string& out) {
+    out += "<item id=\"" + num(i) + "\" kind=\"entry\"><name>Item " + num(i) +
+           "</name><value unit=\"ms\">" + num(i * 37 % 1000) +
+           "</value><note>a &amp; b, then the note of item " + num(i) +
+           " that runs on for a while as notes do</note></item>";
+}
+
+// A typical command document: items with two attributes and two short children.
+void itemUnitPretty(unsigned i, std::string& out) {
+    out += "\n    <item id=\"" + num(i) + "\" kind=\"entry\">\n        <name>Item " + num(i) +
+           "</name>\n        <value>" + num(i * 37 % 1000) + "</value>\n    </item>";
+}
+
+void itemUnitFlat(unsigned i, std::string& out) {
+    out += "<item id=\"" + num(i) + "\" kind=\"entry\"><name>Item " + num(i) + "</name><value>" +
+           num(i * 37 % 1000) + "</value></item>";
+}
+
+void attributeUnit(unsigned i, std::string& out) {
+    out += "<entry";
+    for (unsigned a = 0; a < 10; ++a)
+        out += " a" + num(a) + "=\"" + num((i * 10 + a) * 7919 % 100000) + "\"";
+    out += "/>";
+}
+
+// One chain 200 elements deep under the root, with a short text at its foot.
+void deepUnit(unsigned i, std::string& out) {
+    for (int d = 0; d < 199; ++d) out += "<d>";
+    out += "<d>" + num(i) + "</d>";
+    for (int d = 0; d < 199; ++d) out += "</d>";
+}
+
+// Mixed content with comments, CDATA, character and entity references.
+void mixedUnit(unsigned i, std::string& out) {
+    out += "<p n=\"" + num(i) + "\">Text &amp; more text by &co; <b>bold</b> &lt;tag&gt; &#169;" +
+           "<!-- remark " + num(i) + " --><![CDATA[raw <data> & " + num(i) +
+           "]]> and a <i>tail</i>.</p>";
+}
+
+struct Shape {
+    const char* name;
+    const char* prolog;
+    const char* rootStart;
+    void (*unit)(unsigned, std::string&);
+};
+
+const Shape kShapes[] = {
+    {"text", "", "<cmd version=\"2\">", textUnit},
+    {"items-pretty", "", "<cmd version=\"2\">", itemUnitPretty},
+    {"items-flat", "", "<cmd version=\"2\">", itemUnitFlat},
+    {"attributes", "", "<cmd>", attributeUnit},
+    {"deep200", "", "<cmd>", deepUnit},
+    {"mixed", "<!DOCTYPE cmd [<!ENTITY co \"Zorvik &amp; Co\">]>\n", "<cmd>", mixedUnit},
+};
+
+const std::pair<const char*, size_t> kSizes[] = {
+    {"1KB", 1024}, {"64KB", 64 * 1024}, {"1MB", 1024 * 1024}};
+
+xmlDocPtr readWithLibxml2(const Input& in) {
+    return xmlReadMemory(in.xml.data(), static_cast<int>(in.xml.size()), nullptr, nullptr,
+                         kLoadOptions);
+}
+
+void loadWithZorvik(benchmark::State& state, const Input* in) {
+    for (auto _ : state) {
+        unsigned int code = 0;
+        void* doc = CreateDocByBin(in->bytes.data(), in->bytes.size(), 1, &code);
+        if (doc == nullptr) state.SkipWithError("CreateDocByBin failed");
+        DeleteDoc(doc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in->bytes.size()));
+}
+
+void loadWithLibxml2(benchmark::State& state, const Input* in) {
+    for (auto _ : state) {
+        xmlDocPtr doc = readWithLibxml2(*in);
+        if (doc == nullptr) state.SkipWithError("xmlReadMemory failed");
+        xmlFreeDoc(doc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in->xml.size()));
+}
+
+// As every caller writes a container: ask for the size, allocate, fill.
+void writeWithZorvik(benchmark::State& state, const Input* in) {
+    unsigned int code = 0;
+    void* doc = CreateDocByBin(in->bytes.data(), in->bytes.size(), 1, &code);
+    if (doc == nullptr) {
+        state.SkipWithError("CreateDocByBin failed");
+        return;
+    }
+    unsigned long size = 0;
+    for (auto _ : state) {
+        size = GetXMLandAppDataBin(doc, nullptr, 0, &code);
+        auto* buffer = static_cast<unsigned char*>(std::malloc(size));
+        GetXMLandAppDataBin(doc, buffer, size, &code);
+        if (code != 0) state.SkipWithError("GetXMLandAppDataBin failed");
+        benchmark::DoNotOptimize(buffer);
+        std::free(buffer);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+    DeleteDoc(doc);
+}
+
+void writeWithLibxml2(benchmark::State& state, const Input* in) {
+    xmlDocPtr doc = readWithLibxml2(*in);
+    size_t written = 0;
+    for (auto _ : state) {
+        xmlBufferPtr buffer = xmlBufferCreate();
+        xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "utf-8", XML_SAVE_FORMAT);
+        xmlSaveDoc(save, doc);
+        xmlSaveClose(save);
+        written = xmlBufferLength(buffer);
+        benchmark::DoNotOptimize(xmlBufferContent(buffer));
+        xmlBufferFree(buffer);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+    xmlFreeDoc(doc);
+}
+
+struct Heap {
+    long long held = 0;  // in use while the document lives
+    long long peak = 0;  // highest use during the load
+};
+
+// Counts one load; the document is freed outside the count.
+template <class Load, class Release>
+Heap countLoad(Load load, Release release) {
+    inUse = 0;
+    peak = 0;
+    counting = true;
+    auto* document = load();
+    const Heap heap{inUse, peak};
+    counting = false;
+    release(document);
+    return heap;
+}
+
+struct HeapPair {
+    Heap zorvik;
+    Heap libxml2;
+};
+
+HeapPair measureHeap(const Input& in) {
+    // One load first, so that lazily made process state is not counted.
+    unsigned int code = 0;
+    DeleteDoc(CreateDocByBin(in.bytes.data(), in.bytes.size(), 1, &code));
+    xmlFreeDoc(readWithLibxml2(in));
+    HeapPair pair;
+    pair.zorvik = countLoad(
+        [&] { return CreateDocByBin(in.bytes.data(), in.bytes.size(), 1, &code); }, DeleteDoc);
+    pair.libxml2 = countLoad([&] { return readWithLibxml2(in); }, xmlFreeDoc);
+    return pair;
+}
+
+constexpr double kLoadTarget = 1.0;
+constexpr double kWriteTarget = 0.7;
+constexpr double kHeapTarget = 0.8;
+
+// Prints, after the usual table, each zorvik/libxml2 pair with its ratio; of
+// the repetitions, the fastest run, the least disturbed by other load.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(const std::map<std::string, HeapPair>& heaps) : heaps_(heaps) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+                fastestOf_[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration && fastestOf_.count(name) == 0)
+                timeOf_[name] = std::min(timeOf_.count(name) ? timeOf_[name] : 1e300,
+                                         run.GetAdjustedRealTime());
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const auto& [name, fastest] : fastestOf_) timeOf_[name] = fastest;
+        std::printf("\n%-20s %-5s %9s %9s %9s %9s %9s\n", "shape", "size", "load", "write",
+                    "heap", "peak", "targets");
+        std::printf("%-20s %-5s %9.2f %9.2f %9.2f %9s\n", "(target, at most)", "", kLoadTarget,
+                    kWriteTarget, kHeapTarget, "-");
+        int missed = 0;
+        for (const Shape& shape : kShapes) {
+            for (const auto& [label, size] : kSizes) {
+                const std::string key = std::string(shape.name) + "/" + label;
+                const double load = ratio("Load/" + key);
+                const double write = ratio("Write/" + key);
+                const auto heap = heaps_.find(key);
+                const double held = heap != heaps_.end() && heap->second.libxml2.held > 0
+                                        ? double(heap->second.zorvik.held) /
+                                              double(heap->second.libxml2.held)
+                                        : -1;
+                const double peakRatio = heap != heaps_.end() && heap->second.libxml2.peak > 0
+                                             ? double(heap->second.zorvik.peak) /
+                                                   double(heap->second.libxml2.peak)
+                                             : -1;
+                std::string verdict;
+                if (load > kLoadTarget) verdict += " load";
+                if (write > kWriteTarget) verdict += " write";
+                if (held > kHeapTarget) verdict += " heap";
+                if (!verdict.empty()) ++missed;
+                std::printf("%-20s %-5s %8.2fx %8.2fx %8.3fx %8.2fx  %s\n", shape.name, label,
+                            load, write, held, peakRatio,
+                            verdict.empty() ? "met" : ("MISSED:" + verdict).c_str());
+            }
+        }
+        std::printf("\nload: CreateDocByBin kind 1 / xmlReadMemory; write: size query + fill / "
+                    "formatted xmlSaveToBuffer;\nheap: held by the loaded document / libxml2's "
+                    "tree; peak: highest heap during the load (no target).\n");
+        std::printf("%d of %zu shape sizes miss a target.\n", missed,
+                    std::size(kShapes) * std::size(kSizes));
+    }
+
+private:
+    double ratio(const std::string& pair) const {
+        const auto ours = timeOf_.find(pair + "/zorvik");
+        const auto raw = timeOf_.find(pair + "/libxml2");
+        if (ours == timeOf_.end() || raw == timeOf_.end() || raw->second <= 0) return -1;
+        return ours->second / raw->second;
+    }
+
+    const std::map<std::string, HeapPair>& heaps_;
+    std::map<std::string, double> timeOf_;
+    std::map<std::string, double> fastestOf_;
+};
+
+double fastest(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
+// Defaults that a command line may override: repetitions, of which the
+// fastest counts, interleaved so that a burst of other load hits both sides.
+std::vector<char*> withDefaults(int argc, char** argv) {
+    static const char* const kDefaults[] = {
+        "--benchmark_repetitions=5", "--benchmark_min_time=0.05",
+        "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true"};
+    std::vector<char*> args(argv, argv + argc);
+    for (const char* option : kDefaults) {
+        const std::string key(option, std::strchr(option, '=') - option);
+        bool given = false;
+        for (int i = 1; i < argc; ++i) given = given || std::strncmp(argv[i], key.c_str(), key.size()) == 0;
+        if (!given) args.push_back(const_cast<char*>(option));
+    }
+    args.push_back(nullptr);
+    return args;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    xmlInitParser();
+    static std::vector<Input> inputs;
+    inputs.reserve(std::size(kShapes) * std::size(kSizes));
+    std::map<std::string, HeapPair> heaps;
+    using Work = void (*)(benchmark::State&, const Input*);
+    const std::pair<const char*, Work> works[] = {{"Load/%s/zorvik", loadWithZorvik},
+                                                  {"Load/%s/libxml2", loadWithLibxml2},
+                                                  {"Write/%s/zorvik", writeWithZorvik},
+                                                  {"Write/%s/libxml2", writeWithLibxml2}};
+    for (const Shape& shape : kShapes) {
+        for (const auto& [label, size] : kSizes) {
+            inputs.push_back(makeInput(size, shape.prolog, shape.rootStart, shape.unit));
+            const Input* input = &inputs.back();
+            const std::string key = std::string(shape.name) + "/" + label;
+            heaps[key] = measureHeap(*input);
+            for (const auto& [pattern, work] : works) {
+                char name[96];
+                std::snprintf(name, sizeof name, pattern, key.c_str());
+                benchmark::RegisterBenchmark(name, work, input)->ComputeStatistics("min", fastest);
+            }
+        }
+    }
+    std::vector<char*> args = withDefaults(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter(heaps);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
