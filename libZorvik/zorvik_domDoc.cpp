@@ -50,6 +50,8 @@ void store(Ref<Document> document, Document*& slot) {
 
 // The end of both loads: only a document without an error is kept.
 bool storeLoaded(zorvik::engine::ParseResult result, Document*& slot) {
+    if (result.error == zorvik::engine::kEntityLimitExceeded)
+        ZV_LOG('e', 0, "Entity expansion past the limit.");
     if (!result.document) {
         ZV_LOG('e', 0, "[NSXMLDocument initWithData: options: error:] failed.");
         return false;

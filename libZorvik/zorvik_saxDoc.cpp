@@ -68,6 +68,11 @@ unsigned int probeDocumentEnd(const unsigned char* data, unsigned long size, boo
     }
     zorvik_SaxDelegate delegate;
     parser.parse(delegate);
+    // Refused input: where its root ends is no longer the question.
+    if (parser.entityLimitExceeded()) {
+        ZV_LOG('e', 0, "Entity expansion past the limit.");
+        return kFailed;
+    }
 
     if (!delegate.isFinishedRead()) return delegate.isParseStarted() ? kRootNotClosed : kFailed;
     *isExistAppData = delegate.isParseFailed();

@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "zv_xml_setup/entity_budget.h"
 #include "zv_xml_setup/libxml2_setup.h"
 
 namespace zorvik {
@@ -18,6 +19,7 @@ struct EventDispatch {
         const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
         auto* parser = ctxt != nullptr ? static_cast<EventParser*>(ctxt->_private) : nullptr;
         if (parser == nullptr || parser->handler_ == nullptr || parser->halted_) return nullptr;
+        if (parser->entities_ != nullptr && parser->entities_->exceeded()) return nullptr;
         return parser;
     }
 
@@ -112,6 +114,7 @@ bool EventParser::open(const unsigned char* data, unsigned long size) noexcept {
         return false;
     }
     context_ = ctxt;
+    size_ = size;
     return true;
 }
 
@@ -120,7 +123,15 @@ bool EventParser::parse(EventHandler& handler) noexcept {
     handler_ = &handler;
     {
         const QuietGenericErrors quiet;
+        const EntityBudget entities(context_, size_);
+        entities_ = &entities;
         xmlParseDocument(context_);
+        entities_ = nullptr;
+        // The refusal ends the parse like a fatal error of libxml2.
+        if (entities.exceeded()) {
+            entityLimitExceeded_ = true;
+            if (!halted_) halt(XML_ERR_ENTITY_LOOP);
+        }
     }
     handler.didEndDocument(*this);
     handler_ = nullptr;
@@ -152,11 +163,14 @@ unsigned long EventParser::columnNumber() const noexcept {
 }
 
 long EventParser::parserError() const noexcept {
-    return aborted_ ? kAbortedByHandler : error_;
+    if (aborted_) return kAbortedByHandler;
+    return entityLimitExceeded_ ? long{XML_ERR_ENTITY_LOOP} : error_;
 }
 
 // The parse ends with its first fatal error; a lesser error counts only without one.
 void EventParser::noteError(long code, bool fatal) noexcept {
+    // libxml2's own amplification and loop check: refused as ours is.
+    if (code == XML_ERR_ENTITY_LOOP) entityLimitExceeded_ = true;
     if (error_ == 0 || (fatal && !errorIsFatal_)) {
         error_ = code;
         errorIsFatal_ = fatal;

@@ -9,6 +9,12 @@
 struct _xmlParserCtxt;
 
 namespace zorvik {
+namespace xml_setup {
+class EntityBudget;
+}
+}  // namespace zorvik
+
+namespace zorvik {
 namespace engine {
 
 class EventParser;
@@ -49,6 +55,9 @@ public:
     unsigned long columnNumber() const noexcept;
     // The error the parse ended with, or 0.
     long parserError() const noexcept;
+    // The parse was stopped because entities expanded past the limit (or
+    // refer to themselves).
+    bool entityLimitExceeded() const noexcept { return entityLimitExceeded_; }
 
 private:
     friend struct EventDispatch;
@@ -63,6 +72,9 @@ private:
     bool errorIsFatal_ = false;
     bool halted_ = false;   // no further events
     bool aborted_ = false;  // halted by the handler
+    bool entityLimitExceeded_ = false;
+    const xml_setup::EntityBudget* entities_ = nullptr;  // during parse()
+    unsigned long size_ = 0;
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <climits>
 #include <string>
 
+#include "zv_xml_setup/entity_budget.h"
 #include "zv_xml_setup/libxml2_setup.h"
 #include "zv_engine/tree_builder.h"
 #include "zv_engine/tree_import.h"
@@ -14,6 +15,8 @@
 
 namespace zorvik {
 namespace engine {
+
+static_assert(kEntityLimitExceeded == XML_ERR_ENTITY_LOOP, "libxml2's number");
 
 namespace {
 
@@ -32,6 +35,7 @@ struct ParseSession {
     const bool validate;
     bool needsValidation = false;  // the internal subset declares elements
     bool outOfMemory = false;
+    const EntityBudget* entities = nullptr;
     long fatalError = 0;
     long firstError = 0;
 };
@@ -55,7 +59,7 @@ void stopForMemory(void* ctx) {
 template <class Step>
 void build(void* ctx, Step&& step) {
     ParseSession& session = sessionOf(ctx);
-    if (session.outOfMemory) return;
+    if (session.outOfMemory || session.entities->exceeded()) return;
     try {
         step(session.builder);
     } catch (...) {
@@ -157,11 +161,16 @@ void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data
 void ignoreReference(void*, const xmlChar*) {}
 
 // Called after the internal subset: the external one is never loaded. A
-// subset that declares elements is enforced by the validating parse instead.
-void decideOnSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+// subset that declares elements is enforced by the validating parse instead,
+// unless part of the DTD lies outside it (an external subset, a parameter
+// entity that was never loaded): a document is not judged by half its DTD.
+void decideOnSubset(void* ctx, const xmlChar*, const xmlChar* externalId, const xmlChar* systemId) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     ParseSession& session = sessionOf(ctx);
-    if (session.validate && ctxt->myDoc != nullptr && declaresElements(ctxt->myDoc->intSubset)) {
+    const bool complete =
+        externalId == nullptr && systemId == nullptr && !session.entities->missedParameterEntity();
+    if (session.validate && complete && ctxt->myDoc != nullptr &&
+        declaresElements(ctxt->myDoc->intSubset)) {
         session.needsValidation = true;
         xmlStopParser(ctxt);
     }
@@ -172,7 +181,8 @@ void decideOnSubset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
 class ParserContext {
 public:
     ParserContext(const unsigned char* bytes, int length, int options, ParseSession& session)
-        : ctxt_(xmlCreateMemoryParserCtxt(reinterpret_cast<const char*>(bytes), length)) {
+        : ctxt_(xmlCreateMemoryParserCtxt(reinterpret_cast<const char*>(bytes), length)),
+          entities_(ctxt_, static_cast<size_t>(length)) {
         if (ctxt_ == nullptr) return;
         xmlCtxtUseOptions(ctxt_, options);
         ctxt_->_private = &session;
@@ -180,6 +190,7 @@ public:
         sax.serror = recordError;  // errors are collected, never printed
         sax.entityDecl = declareInternalEntitiesOnly;
         sax.externalSubset = ignoreExternalSubset;
+        session.entities = &entities_;
     }
     ~ParserContext() {
         if (ctxt_ == nullptr) return;
@@ -193,6 +204,7 @@ public:
 
 private:
     xmlParserCtxtPtr ctxt_;
+    EntityBudget entities_;
 };
 
 void streamInto(xmlSAXHandler& sax) {
@@ -228,6 +240,7 @@ void takeDeclarations(const xmlDoc& parsed, Document& document) {
 
 long failureCode(const ParseSession& session, const xmlParserCtxt& ctxt) {
     if (session.outOfMemory) return XML_ERR_NO_MEMORY;
+    if (session.entities->exceeded()) return kEntityLimitExceeded;
     if (session.fatalError != 0) return session.fatalError;
     return ctxt.errNo != 0 ? ctxt.errNo : XML_ERR_INTERNAL_ERROR;
 }

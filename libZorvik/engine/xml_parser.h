@@ -16,6 +16,10 @@ constexpr unsigned long kPreserveCDATA = 0x1000000;  // without it CDATA becomes
 constexpr unsigned long kValidate =
     0x2000;  // an internal DTD subset that declares elements is enforced
 
+// The error of a parse refused because its entities expanded past the
+// limit (libxml2's XML_ERR_ENTITY_LOOP, which its own check raises too).
+constexpr long kEntityLimitExceeded = 89;
+
 struct ParseResult {
     Ref<Document> document;  // null when the text is no well-formed XML
     long error = 0;          // libxml2's error number; beside a document: the DTD refused it

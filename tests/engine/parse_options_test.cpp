@@ -121,6 +121,17 @@ TEST(EngineParse, InternalSubsetThatDeclaresContentIsEnforced) {
         {"<!DOCTYPE cmd [<!ENTITY e \"x\">]><cmd><b>&e;</b></cmd>", kLoadOptions, true},
         {"<!DOCTYPE cmd SYSTEM \"no-such.dtd\"><cmd><b/></cmd>", kLoadOptions, true},
         {"<!DOCTYPE cmd><cmd><b/></cmd>", kLoadOptions, true},
+        // Part of the DTD is never loaded: not judged by the half that is.
+        {"<!DOCTYPE cmd SYSTEM \"rest.dtd\" [<!ELEMENT cmd (a+)>]><cmd><a/></cmd>", kLoadOptions,
+         true},
+        {"<!DOCTYPE cmd PUBLIC \"-//x//y\" \"rest.dtd\" [<!ELEMENT cmd (a)>]><cmd><b/></cmd>",
+         kLoadOptions, true},
+        {"<!DOCTYPE cmd [<!ENTITY % rest SYSTEM \"rest.ent\"> %rest; <!ELEMENT cmd (a+)>]>"
+         "<cmd><a/></cmd>",
+         kLoadOptions, true},
+        // An external parameter entity declared but never referenced leaves the DTD whole.
+        {"<!DOCTYPE cmd [<!ENTITY % rest SYSTEM \"rest.ent\"><!ELEMENT cmd (a+)>]><cmd><b/></cmd>",
+         kLoadOptions, false},
     };
     for (const Case& c : cases) {
         ParseResult result = parseText(c.text, c.options);

@@ -1,12 +1,15 @@
 // Hostile input through CreateDocByBin and CreateDocByFile: external entities
 // and DTDs stay unread, entity expansion and nesting are bounded, and text
 // that is not UTF-8 is refused.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <libxml/xmlerror.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -69,8 +72,8 @@ const Refusal kStoppedInsideTheRoot[] = {{0, 1, "LoadXMLData() failed."},
                                          {1, 6, "DivideXMLandAppData() failed."}};
 
 TEST_F(HandleSecurity, AnExternalFileEntityIsNotLoaded) {
-    const std::string xml = "<!DOCTYPE cmd [<!ENTITY e SYSTEM 'file://" + path("secret.txt") +
-                            "'>]><cmd>&e;</cmd>";
+    const std::string xml =
+        "<!DOCTYPE cmd [<!ENTITY e SYSTEM 'file://" + path("secret.txt") + "'>]><cmd>&e;</cmd>";
     for (const Refusal& r : kStoppedInsideTheRoot) expectRefused(xml, r);
 
     write("doc.xml", xml);
@@ -79,12 +82,19 @@ TEST_F(HandleSecurity, AnExternalFileEntityIsNotLoaded) {
     EXPECT_EQ(code, 1u);
 }
 
+// The reference reads as nothing, as an unread external entity does: the
+// document loads unvalidated, and the entity it would have declared stays undeclared.
 TEST_F(HandleSecurity, AnExternalParameterEntityIsNotLoaded) {
-    // Here the parse stops in the DTD, before any element.
-    const std::string xml =
-        "<!DOCTYPE cmd [<!ENTITY % p SYSTEM '" + path("secret.dtd") + "'> %p;]><cmd>&e;</cmd>";
-    expectRefused(xml, {0, 1, "LoadXMLData() failed."});
-    expectRefused(xml, {1, 1, "DivideXMLandAppData() failed."});
+    const std::string xml = "<!DOCTYPE cmd [<!ENTITY % p SYSTEM '" + path("secret.dtd") +
+                            "'> %p; <!ELEMENT cmd EMPTY>]><cmd><b>&e;</b></cmd>";
+    for (const int kind : {0, 1}) {
+        unsigned int code = 99;
+        void* doc = load(xml, kind, &code);
+        ASSERT_NE(doc, nullptr) << kind;
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(textOf(doc).find("TOPSECRET"), std::string::npos) << textOf(doc);
+        DeleteDoc(doc);
+    }
 }
 
 TEST_F(HandleSecurity, AnExternalDtdIsNotLoadedAndTheDocumentLoadsUnvalidated) {
@@ -104,14 +114,25 @@ TEST_F(HandleSecurity, SystemIdentifiersNamingAFifoOrDevZeroDoNotHang) {
     for (const std::string& target : {path("fifo"), std::string("/dev/zero")}) {
         for (const std::string& xml : documentsNamingSystemId(target)) {
             for (const int kind : {0, 1}) {
-                EXPECT_TRUE(finishesWithin(20, [&] {
-                    unsigned int code = 99;
-                    DeleteDoc(load(xml, kind, &code));
-                    return code != 99;
-                })) << kind << " " << xml;
+                EXPECT_TRUE(finishesWithin(20,
+                                           [&] {
+                                               unsigned int code = 99;
+                                               DeleteDoc(load(xml, kind, &code));
+                                               return code != 99;
+                                           }))
+                    << kind << " " << xml;
             }
         }
     }
+}
+
+// ---- entity amplification: refused at a bound tied to the input size
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    out.reserve(text.size() * static_cast<size_t>(times));
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
 }
 
 std::string billionLaughs() {
@@ -124,16 +145,121 @@ std::string billionLaughs() {
     return xml + "]><cmd>&lol9;</cmd>";
 }
 
-TEST(HandleSecurityLimits, BillionLaughsIsRefusedQuickly) {
-    const std::string xml = billionLaughs();
-    for (const Refusal& r : kStoppedInsideTheRoot) {
-        EXPECT_TRUE(finishesWithin(20, [&] {
-            LogCapture log;
+// One 50 KB entity, each reference a copy: 1 GB of text from 110 KB.
+std::string quadraticBlowUp() {
+    return "<!DOCTYPE cmd [<!ENTITY e \"" + std::string(50000, 'x') + "\">]><cmd>" +
+           repeated("&e;", 20000) + "</cmd>";
+}
+
+// The same through attribute values, which libxml2 expands on its own.
+std::string quadraticInAttributes() {
+    return "<!DOCTYPE cmd [<!ENTITY e \"" + std::string(50000, 'x') + "\">]><cmd>" +
+           repeated("<a v=\"&e;&e;&e;&e;&e;&e;&e;&e;\"/>", 4000) + "</cmd>";
+}
+
+// Parameter entities: each reference reads the declarations it holds again,
+// and the general entity it declares is then used over and over.
+std::string parameterEntityReferences() {
+    return "<!DOCTYPE cmd [<!ENTITY % d \"<!ENTITY e '" + std::string(50000, 'x') + "'>\">" +
+           repeated("%d;", 20000) + "]><cmd>&e;</cmd>";
+}
+
+std::string entityDeclaredByAParameterEntity() {
+    return "<!DOCTYPE cmd [<!ENTITY % d \"<!ENTITY e '" + std::string(50000, 'x') + "'>\"> %d;]>" +
+           "<cmd>" + repeated("<a>&e;</a>", 20000) + "</cmd>";
+}
+
+// Elements and attributes inside the entity: every reference builds nodes.
+std::string elementsAndAttributes() {
+    return "<!DOCTYPE cmd [<!ENTITY v \"" + std::string(2000, 'v') + "\">" + "<!ENTITY e \"" +
+           repeated("<a b='&v;'><c>t</c></a>", 300) + "\">]><cmd>" +
+           repeated("<d x=\"&v;\">&e;</d>", 20000) + "</cmd>";
+}
+
+struct Amplification {
+    const char* name;
+    std::string (*document)();
+};
+
+const Amplification kAmplifications[] = {
+    {"billion laughs", billionLaughs},
+    {"quadratic blow-up", quadraticBlowUp},
+    {"quadratic blow-up in attributes", quadraticInAttributes},
+    {"parameter entity references", parameterEntityReferences},
+    {"entity declared by a parameter entity", entityDeclaredByAParameterEntity},
+    {"elements and attributes", elementsAndAttributes},
+};
+
+// What one load cost, measured in a forked child so that its peak memory is its own.
+struct LoadCost {
+    bool refused = false;  // null handle, code 1, both records
+    double seconds = 0;
+    long peakGrowthKb = 0;
+};
+
+LoadCost refusalCost(const std::string& xml, int kind) {
+    int channel[2];
+    if (pipe(channel) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        alarm(60);
+        LoadCost cost;
+        LogCapture log;
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        const auto start = std::chrono::steady_clock::now();
+        unsigned int code = 99;
+        void* doc = load(xml, kind, &code);
+        cost.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        cost.peakGrowthKb = after.ru_maxrss - before.ru_maxrss;
+        cost.refused =
+            doc == nullptr && code == 1 && log.has('e', "Entity expansion past the limit.") &&
+            log.has('e', kind == 1 ? "DivideXMLandAppData() failed." : "LoadXMLData() failed.");
+        DeleteDoc(doc);
+        const bool sent = write(channel[1], &cost, sizeof cost) == sizeof cost;
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    LoadCost cost;
+    const bool received = child > 0 && read(channel[0], &cost, sizeof cost) == sizeof cost;
+    close(channel[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    return received && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cost : LoadCost{};
+}
+
+TEST(HandleSecurityLimits, EntityAmplificationIsRefusedInTimeAndMemoryOfTheInput) {
+    for (const Amplification& a : kAmplifications) {
+        const std::string xml = a.document();
+        for (const int kind : {0, 1}) {
+            const LoadCost cost = refusalCost(xml, kind);
+            EXPECT_TRUE(cost.refused) << a.name << " kind " << kind;
+            // Generous against a loaded machine and the sanitizers; about 0.01 s alone.
+            EXPECT_LT(cost.seconds, 5.0) << a.name << " kind " << kind;
+            EXPECT_LT(cost.peakGrowthKb, 100 * 1024) << a.name << " kind " << kind;
+        }
+    }
+}
+
+// Below the bound entities expand as ever; the bound grows with the input.
+TEST(HandleSecurityLimits, EntityUseWithinTheBoundLoads) {
+    const std::string kilobyte(1000, 'k');
+    for (const int references : {900, 2000}) {
+        // 0.9 MB of text; then 2 MB from an input of some 1.1 MB of padding.
+        const std::string padding(references > 1000 ? 110000 : 0, ' ');
+        const std::string xml = "<!DOCTYPE cmd [<!ENTITY e \"" + kilobyte + "\">]><cmd>" +
+                                repeated("&e;", references) + "<!--" + padding + "--></cmd>";
+        for (const int kind : {0, 1}) {
             unsigned int code = 99;
-            void* doc = load(xml, r.kind, &code);
+            void* doc = load(xml, kind, &code);
+            ASSERT_NE(doc, nullptr) << references << " kind " << kind;
+            EXPECT_GT(textOf(doc).size(), kilobyte.size() * static_cast<size_t>(references));
             DeleteDoc(doc);
-            return doc == nullptr && code == r.code && log.has('e', r.message);
-        })) << r.kind;
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 
+#include "zv_xml_setup/entity_budget.h"
+
 namespace zorvik {
 namespace xml_setup {
 
@@ -13,6 +15,7 @@ void initializeLibxml2() noexcept {
 
 void declareInternalEntitiesOnly(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
                                  const xmlChar* systemId, xmlChar* content) {
+    if (type == XML_EXTERNAL_PARAMETER_ENTITY) EntityBudget::noteUnloadedParameterEntity(name);
     if (type == XML_EXTERNAL_GENERAL_PARSED_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY) return;
     xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
 }

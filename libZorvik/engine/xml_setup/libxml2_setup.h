@@ -14,7 +14,8 @@ namespace xml_setup {
 void initializeLibxml2() noexcept;
 
 // For a context's SAX entityDecl: external parsed entities (general and
-// parameter) are never declared, so a reference can never load one.
+// parameter) are never declared, so a reference can never load one; under an
+// EntityBudget a reference to an external parameter entity reads as nothing.
 void declareInternalEntitiesOnly(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
                                  const xmlChar* systemId, xmlChar* content);
 
