@@ -1,5 +1,6 @@
 // The settings file "plinth.plist": its "logging" dictionary changes the
 // settings record key by key, in a fixed order.
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -106,9 +107,7 @@ bool readLogInfoWithFile(const char* path, tagAPPLOGGER_INFO_t* record) {
         // Without a settings file the defaults stay in force.
         if (plinth::os::pathKind(path) == plinth::os::PathKind::kMissing) return true;
         std::string content;
-        if (!plinth::os::readWholeFile(path, content, plinth::os::ReadKinds::kRegularOnly)) {
-            return false;
-        }
+        if (!plinth::os::readRegularFile(path, SIZE_MAX, content)) return false;
         const std::unique_ptr<comlog::PlistObject> root = comlog::parsePropertyList(content);
         const comlog::PlistDictionary* logging =
             comlog::asDictionary(getObjectValueFromDictionary(comlog::asDictionary(root.get()),

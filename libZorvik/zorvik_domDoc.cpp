@@ -257,16 +257,18 @@ unsigned long CZorvik_DomDoc::GetAppDataDoc(unsigned char* buffer, unsigned long
 }
 
 bool CZorvik_DomDoc::SetAppDataDoc(const unsigned char* pAppData, unsigned long size) {
-    // The copy is made before the old buffer goes, so that data taken from it stays readable.
     unsigned char* copy = nullptr;
     if (pAppData != nullptr && size > 0) {
+        // A copy that cannot be made leaves the old data in place. It is made
+        // before the old buffer goes, so that data taken from it stays readable.
         copy = static_cast<unsigned char*>(std::malloc(size));
-        if (copy != nullptr) std::memcpy(copy, pAppData, size);
+        if (copy == nullptr) return false;
+        std::memcpy(copy, pAppData, size);
     }
     std::free(m_pAppData);
     m_pAppData = copy;
     m_appDataSize = copy != nullptr ? size : 0;
-    return copy != nullptr || pAppData == nullptr || size == 0;
+    return true;
 }
 
 void* CZorvik_DomDoc::GetRootElement() {

@@ -1,5 +1,6 @@
 #include "zv_plinth/os_depend.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -8,11 +9,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <memory>
 #include <new>
 #include <vector>
@@ -88,33 +89,131 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A new file beside the target that nobody else has opened (O_EXCL); the
-// kernel applies the umask to its mode.
-int createTemporary(const std::string& target, std::string& name) {
-    static std::atomic<unsigned int> counter{0};
-    const size_t slash = target.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::string stem = target.substr(0, nameStart) + "." + target.substr(nameStart) +
-                             ".tmp-" + std::to_string(getpid()) + "-";
+std::string fileNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void appendHex(std::string& text, unsigned long long value, int digits) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+        text += kDigits[(value >> shift) & 0xF];
+    }
+}
+
+// The file a save writes: symbolic links followed to the file they finally
+// name, which need not exist yet, so that the link itself stays.
+bool resolveLinks(const std::string& path, std::string& resolved) {
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info;
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            resolved = current;
+            return true;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = readlink(current.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return false;
+        const std::string link(target, static_cast<size_t>(length));
+        current = link[0] == '/' ? link : directoryOf(current) + "/" + link;
+    }
+    return false;  // a loop of links
+}
+
+// Temporary files of a save lie beside the target as
+// ".zv-<hash of the target's name>-<random>.tmp": bounded in length whatever
+// the target's name, unpredictable, and known as the target's by the next save.
+constexpr char kTemporarySuffix[] = ".tmp";
+constexpr int kRandomDigits = 16;
+
+std::string temporaryStem(const std::string& target) {
+    std::string stem = ".zv-";
+    appendHex(stem, fnv1a64(fileNameOf(target)), 16);
+    stem += '-';
+    return stem;
+}
+
+bool isTemporaryOf(const std::string& name, const std::string& stem) {
+    const size_t suffixLength = sizeof kTemporarySuffix - 1;
+    return name.size() == stem.size() + kRandomDigits + suffixLength &&
+           name.compare(0, stem.size(), stem) == 0 &&
+           name.compare(name.size() - suffixLength, suffixLength, kTemporarySuffix) == 0;
+}
+
+// A save holds an exclusive flock on its temporary file from its creation
+// until the rename; one nobody holds was left by a save that died.
+void removeLeftoverTemporaries(const std::string& directory, const std::string& stem) {
+    const int directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directoryFd < 0) return;
+    DIR* listing = fdopendir(directoryFd);
+    if (listing == nullptr) {
+        ::close(directoryFd);
+        return;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (!isTemporaryOf(name, stem)) continue;
+        FileDescriptor file(openat(directoryFd, name.c_str(),
+                                   O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        struct stat opened, named;
+        if (file.get() < 0 || fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            opened.st_uid != geteuid() || flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        if (fstatat(directoryFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(opened, named)) {
+            unlinkat(directoryFd, name.c_str(), 0);
+        }
+    }
+    closedir(listing);
+}
+
+// A new file beside the target that nobody else has opened (O_EXCL), locked
+// as a live save's. mode never grants more than the target will have.
+int createTemporary(const std::string& directory, const std::string& stem, mode_t mode,
+                    std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = stem + std::to_string(counter.fetch_add(1));
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        unsigned long long random = 0;
+        if (!randomBytes(reinterpret_cast<unsigned char*>(&random), sizeof random)) return -1;
+        name = directory + "/" + stem;
+        appendHex(name, random, kRandomDigits);
+        name += kTemporarySuffix;
+        FileDescriptor fd(
+            open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+        if (fd.get() < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        // Another save may have taken the unlocked file for a leftover in
+        // between: then it is removed, and a new name is tried.
+        struct stat opened, named;
+        if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && fstat(fd.get(), &opened) == 0 &&
+            lstat(name.c_str(), &named) == 0 && sameFile(opened, named)) {
+            const int created = fd.get();
+            fd.release();
+            return created;
+        }
     }
     return -1;
+}
+
+// Owner and group of the replaced file where the process may keep them (the
+// group alone otherwise), then its mode: chown clears set-user-ID bits.
+bool takeOverAttributes(int fd, const struct stat& target) {
+    if (fchown(fd, target.st_uid, target.st_gid) != 0) {
+        const int groupOnly = fchown(fd, static_cast<uid_t>(-1), target.st_gid);
+        (void)groupOnly;
+    }
+    return fchmod(fd, target.st_mode & 07777) == 0;
 }
 
 void syncDirectory(const std::string& directory) {
     FileDescriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0) fsync(fd.get());
-}
-
-bool writeTemporary(int fd, const char* target, const char* data, size_t size) {
-    struct stat existing;
-    if (stat(target, &existing) == 0 && S_ISREG(existing.st_mode) &&
-        fchmod(fd, existing.st_mode & 07777) != 0)
-        return false;
-    return writeAll(fd, data, size) && fsync(fd) == 0;
 }
 
 }  // namespace
@@ -234,6 +333,12 @@ void FileDescriptor::reset(int fd) noexcept {
     fd_ = fd;
 }
 
+int FileDescriptor::release() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
 bool FileDescriptor::close() noexcept {
     const int fd = fd_;
     fd_ = -1;
@@ -251,18 +356,17 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-bool readWholeFile(const char* path, std::string& content, ReadKinds kinds) noexcept {
+bool readRegularFile(const char* path, size_t maxSize, std::string& content) noexcept {
     try {
-        const bool regularOnly = kinds == ReadKinds::kRegularOnly;
-        // Refusing other kinds, the open must not wait on a FIFO or a terminal either.
-        const int flags = O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK | O_NOCTTY : 0);
-        FileDescriptor file(open(path, flags));
-        if (file.get() < 0) return false;
+        // Non-blocking: the open must not wait on a FIFO or a terminal either.
+        FileDescriptor file(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
         struct stat info;
-        const bool regular = fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode);
-        if (regularOnly && !regular) return false;
+        if (file.get() < 0 || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            static_cast<unsigned long long>(info.st_size) > maxSize) {
+            return false;
+        }
         content.clear();
-        if (regular) content.reserve(static_cast<size_t>(info.st_size));
+        content.reserve(static_cast<size_t>(info.st_size));
         char chunk[65536];
         for (;;) {
             const ssize_t got = read(file.get(), chunk, sizeof chunk);
@@ -271,6 +375,8 @@ bool readWholeFile(const char* path, std::string& content, ReadKinds kinds) noex
                 if (errno == EINTR) continue;
                 return false;
             }
+            // A file that grows while it is read is held to the same bound.
+            if (static_cast<size_t>(got) > maxSize - content.size()) return false;
             content.append(chunk, static_cast<size_t>(got));
         }
     } catch (...) {
@@ -280,16 +386,28 @@ bool readWholeFile(const char* path, std::string& content, ReadKinds kinds) noex
 
 bool writeFileAtomically(const char* path, const char* data, size_t size) noexcept {
     try {
-        const std::string target(path);
+        std::string target;
+        if (!resolveLinks(path, target)) return false;
+        const std::string directory = directoryOf(target);
+        const std::string stem = temporaryStem(target);
+        removeLeftoverTemporaries(directory, stem);
+        struct stat existing;
+        const bool replacing = stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+        // A replaced file's data is readable by no one who could not read it
+        // before: the temporary file starts as its owner's alone. A new file
+        // gets 0666 less the umask.
+        const mode_t mode = replacing ? existing.st_mode & 0700 : 0666;
         std::string temporary;
-        FileDescriptor fd(createTemporary(target, temporary));
+        FileDescriptor fd(createTemporary(directory, stem, mode, temporary));
         if (fd.get() < 0) return false;
-        const bool written = writeTemporary(fd.get(), path, data, size);
-        if (!fd.close() || !written || rename(temporary.c_str(), path) != 0) {
+        const bool written = (!replacing || takeOverAttributes(fd.get(), existing)) &&
+                             writeAll(fd.get(), data, size) && fsync(fd.get()) == 0 &&
+                             rename(temporary.c_str(), target.c_str()) == 0;
+        if (!written) {
             unlink(temporary.c_str());
             return false;
         }
-        syncDirectory(directoryOf(target));
+        syncDirectory(directory);
         return true;
     } catch (...) {
         return false;

@@ -62,6 +62,8 @@ public:
     int get() const noexcept { return fd_; }
     // Closes the descriptor held, if any, and takes fd.
     void reset(int fd) noexcept;
+    // Gives up ownership without closing.
+    int release() noexcept;
     // Closes now, reporting whether the close succeeded (a delayed write error).
     bool close() noexcept;
 
@@ -72,17 +74,18 @@ private:
 // Writes all size bytes, resuming after interruptions and short writes.
 bool writeAll(int fd, const char* data, size_t size);
 
-// Which files a whole read accepts.
-enum class ReadKinds { kRegularOnly, kAnyKind };
-
-// The whole content of the file at path; false when it cannot be read.
-// kRegularOnly refuses anything but a regular file without waiting on it.
-bool readWholeFile(const char* path, std::string& content, ReadKinds kinds) noexcept;
+// The whole content of the regular file at path, at most maxSize bytes; false
+// at once for anything else (a FIFO, a device, a directory: nothing is waited
+// for), for a larger file, or when it cannot be read.
+bool readRegularFile(const char* path, size_t maxSize, std::string& content) noexcept;
 
 // Replaces the file at path with data: a reader sees the old file or the new
 // one, never a part; after a failure the old file is as it was and no
 // temporary file is left. A new file gets the mode 0666 less the umask, a
-// replaced one keeps its mode.
+// replaced one keeps its mode, and its owner and group where the process may
+// keep them; no one reads the new data who could not read the old file. A
+// symbolic link at path stays: the file it names is replaced. Temporary files
+// left beside the target by a save that died are removed.
 bool writeFileAtomically(const char* path, const char* data, size_t size) noexcept;
 
 // The file-system lock: a directory at the lock path.

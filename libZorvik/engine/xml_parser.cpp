@@ -295,8 +295,9 @@ ParseResult parseDocument(const unsigned char* bytes, size_t length,
 
 ParseResult parseDocumentFile(const char* path, unsigned long options) noexcept {
     std::string contents;
+    // Regular files only, and no larger than a parse can take.
     if (path == nullptr ||
-        !plinth::os::readWholeFile(path, contents, plinth::os::ReadKinds::kAnyKind)) {
+        !plinth::os::readRegularFile(path, static_cast<size_t>(INT_MAX), contents)) {
         return {{}, XML_IO_LOAD_ERROR};
     }
     return parseDocument(reinterpret_cast<const unsigned char*>(contents.data()), contents.size(),

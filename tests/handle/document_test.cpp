@@ -1,9 +1,11 @@
 // The document functions of the handle API.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -13,6 +15,12 @@
 #include "log_capture.h"
 #include "scratch_dir.h"
 #include "zorvik/zorvik.hpp"
+
+// An allocation that cannot be made must come back as null, as without the
+// sanitizer, rather than end the test.
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
 
 namespace {
 
@@ -213,6 +221,20 @@ TEST(HandleDocument, SetAppDataReplacesAndClears) {
     DeleteDoc(doc);
 }
 
+// A copy that cannot be allocated fails and keeps the old data.
+TEST(HandleDocument, AFailedSetAppDataKeepsTheOldData) {
+    unsigned int code = 99;
+    void* doc = CreateNewDoc("cmd", nullptr, nullptr, &code);
+    ASSERT_NE(doc, nullptr);
+    const unsigned char data[] = {1, 2, 3};
+    ASSERT_EQ(SetAppData(doc, data, sizeof data), 0u);
+    // More than the address space holds (and not negative as a signed size).
+    const unsigned long impossible = sizeof(unsigned long) == 8 ? ULONG_MAX / 2 : ULONG_MAX;
+    EXPECT_EQ(SetAppData(doc, data, impossible), 1u);
+    EXPECT_EQ(appDataOf(doc), (Bytes{1, 2, 3}));
+    DeleteDoc(doc);
+}
+
 class HandleDocumentFiles : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
@@ -250,6 +272,29 @@ TEST_F(HandleDocumentFiles, FailedSavesAndLoadsAreReported) {
     EXPECT_EQ(CreateDocByFile(path("absent.xml").c_str(), &code), nullptr);
     EXPECT_EQ(code, 1u);
     DeleteDoc(doc);
+}
+
+// Only regular files are read, and none larger than a document can be: the
+// others fail at once, with a record, instead of blocking or filling memory.
+TEST_F(HandleDocumentFiles, OnlyRegularFilesOfADocumentsSizeLoad) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(path("directory").c_str(), 0700), 0);
+    {
+        // Sparse: one byte more than a parse can take, without the disk space.
+        const int fd = open(path("huge.xml").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate64(fd, static_cast<off64_t>(INT_MAX) + 1), 0);
+        close(fd);
+    }
+    LogCapture log;
+    for (const std::string& target :
+         {path("fifo"), std::string("/dev/zero"), path("directory"), path("huge.xml")}) {
+        SCOPED_TRACE(target);
+        unsigned int code = 99;
+        EXPECT_EQ(CreateDocByFile(target.c_str(), &code), nullptr);
+        EXPECT_EQ(code, 1u);
+        EXPECT_TRUE(log.has('e', "[NSXMLDocument initWithData: options: error:] failed."));
+    }
 }
 
 TEST(HandleDocument, NullArgumentsAreBadParameters) {
