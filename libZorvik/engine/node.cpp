@@ -41,8 +41,34 @@ void Node::release() noexcept {
     }
 }
 
+void Node::changed() noexcept {
+    if (document_ != nullptr) ++document_->editGeneration_;
+}
+
+void Node::adopt(Node& owned, size_t at) noexcept {
+    owned.parent_ = this;
+    owned.position_ = at;
+    if (owned.document_ != document_) owned.moveToDocument(document_);
+    changed();
+}
+
+void Node::moveToDocument(Document* document) noexcept {
+    walkSubtree(
+        *this,
+        [document](Node& node) {
+            node.document_ = document;
+            if (Element* element = node.asElement()) {
+                for (Node* attribute : element->attributes_) attribute->document_ = document;
+                for (Node* declaration : element->namespaces_) declaration->document_ = document;
+            }
+        },
+        [](Node&) {});
+}
+
 void Node::disown(Node* node) noexcept {
+    node->changed();
     node->parent_ = nullptr;
+    if (node->document_ != nullptr) node->moveToDocument(nullptr);
     node->release();
 }
 
@@ -51,18 +77,13 @@ void Node::disownInto(Node* node, Node*& pending) noexcept {
     if (--node->references_ == 0) {
         node->parent_ = pending;
         pending = node;
+    } else if (node->document_ != nullptr) {
+        node->moveToDocument(nullptr);  // it outlives its document
     }
 }
 
 void Node::renumber(std::vector<Node*>& nodes, size_t from) noexcept {
     for (size_t i = from; i < nodes.size(); ++i) nodes[i]->position_ = i;
-}
-
-void Node::willChange() noexcept {
-    if (!XPathView::anyAlive()) return;  // the common case costs no walk up the tree
-    Node* top = this;
-    while (top->parent_ != nullptr) top = top->parent_;
-    if (Document* document = top->asDocument()) document->setView(nullptr);
 }
 
 bool Node::stringValue(std::string& out) const noexcept {
@@ -148,7 +169,8 @@ const ParentNode* Node::asParent() const noexcept {
 }
 
 ParentNode* Node::asParent() noexcept {
-    return const_cast<ParentNode*>(static_cast<const Node*>(this)->asParent());
+    return kind_ == Kind::Element || kind_ == Kind::Document ? static_cast<ParentNode*>(this)
+                                                             : nullptr;
 }
 
 const Element* Node::asElement() const noexcept {
@@ -186,12 +208,17 @@ bool LeafNode::setStringValue(std::string_view text) noexcept {
     if (kind() == Kind::DTD) return false;
     try {
         std::string value(text);
-        willChange();
         value_.swap(value);
+        changed();
         return true;
     } catch (...) {
         return false;
     }
+}
+
+void LeafNode::appendText(const char* data, size_t length) {
+    value_.append(data, length);
+    changed();
 }
 
 Ref<Node> LeafNode::shallowCopy() const { return orThrow(make(kind(), name_, value_, isCData())); }
@@ -230,7 +257,6 @@ bool ParentNode::addChild(Node* child) noexcept { return insertChild(child, chil
 
 bool ParentNode::insertChild(Node* child, size_t index) noexcept {
     if (index > children_.size() || !accepts(child, nullptr)) return false;
-    willChange();
     try {
         children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), child);
     } catch (...) {
@@ -244,7 +270,6 @@ bool ParentNode::insertChild(Node* child, size_t index) noexcept {
 
 bool ParentNode::replaceChildAtIndex(size_t index, Node* node) noexcept {
     if (index >= children_.size() || !accepts(node, children_[index])) return false;
-    willChange();
     Node* old = children_[index];
     children_[index] = node;
     node->retain();
@@ -255,7 +280,6 @@ bool ParentNode::replaceChildAtIndex(size_t index, Node* node) noexcept {
 
 bool ParentNode::removeChildAtIndex(size_t index) noexcept {
     if (index >= children_.size()) return false;
-    willChange();
     Node* old = children_[index];
     children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
     renumber(children_, index);
@@ -292,7 +316,6 @@ bool Element::setStringValue(std::string_view text) noexcept {
     } catch (...) {
         return false;
     }
-    willChange();
     content.swap(children_);
     adopt(*node.leak(), 0);
     for (Node* old : content) disown(old);
@@ -318,7 +341,6 @@ bool Element::attach(std::vector<Node*>& list, Node* node, Kind kind) noexcept {
             return false;
         }
     }
-    willChange();
     Node* old = list[at];
     list[at] = node;
     node->retain();
@@ -340,7 +362,6 @@ void Element::removeAttributeForName(std::string_view name) noexcept {
 }
 
 void Element::removeFrom(std::vector<Node*>& list, size_t at) noexcept {
-    willChange();
     Node* old = list[at];
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
     renumber(list, at);
@@ -382,6 +403,8 @@ void Element::releaseOwned(Node*& pending) noexcept {
 
 // ---- Document
 
+Document::Document() noexcept : ParentNode(Kind::Document, false) { document_ = this; }
+
 Ref<Document> Document::make() noexcept {
     return Ref<Document>::adopt(new (std::nothrow) Document());
 }
@@ -396,6 +419,7 @@ Element* Document::rootElement() const noexcept {
 bool Document::setVersion(std::string_view version) noexcept {
     try {
         version_.assign(version);
+        changed();
         return true;
     } catch (...) {
         return false;
@@ -405,10 +429,21 @@ bool Document::setVersion(std::string_view version) noexcept {
 bool Document::setCharacterEncoding(std::string_view encoding) noexcept {
     try {
         encoding_.assign(encoding);
+        changed();
         return true;
     } catch (...) {
         return false;
     }
+}
+
+void Document::setStandalone(bool standalone) noexcept {
+    standalone_ = standalone;
+    changed();
+}
+
+void Document::setDTD(Ref<LeafNode> dtd) noexcept {
+    dtd_ = std::move(dtd);
+    changed();
 }
 
 void Document::setView(XPathView* view) noexcept {
@@ -427,7 +462,7 @@ Ref<Node> Document::shallowCopy() const {
 }
 
 void Document::releaseOwned(Node*& pending) noexcept {
-    setView(nullptr);  // while the elements it points to are alive
+    setView(nullptr);
     ParentNode::releaseOwned(pending);
 }
 

@@ -6,13 +6,12 @@
 #define ZORVIK_ENGINE_NODE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "zv_engine/ref.h"
-
-struct _xmlNode;
 
 namespace zorvik {
 namespace engine {
@@ -94,26 +93,33 @@ protected:
     virtual Ref<Node> shallowCopy() const = 0;
     // Gives up every node this one owns; those that die join the pending list.
     virtual void releaseOwned(Node*& pending) noexcept = 0;
-    // Called before every change of the tree: its XPath view no longer fits.
-    void willChange() noexcept;
+    // Every change of a tree passes here: through adopt and disown, which
+    // every insertion and removal needs, and through a leaf's new value. The
+    // document's edit generation moves on, so whatever was made from the
+    // tree (its XPath view) knows that it no longer fits.
+    void changed() noexcept;
 
     // Makes this node the owner of a parentless node, at position `at` of
     // one of its lists (children, attributes or namespaces).
-    void adopt(Node& owned, size_t at) noexcept {
-        owned.parent_ = this;
-        owned.position_ = at;
-    }
+    void adopt(Node& owned, size_t at) noexcept;
     static void renumber(std::vector<Node*>& nodes, size_t from) noexcept;
     // Gives up the owner's reference of a node leaving it.
     static void disown(Node* node) noexcept;
     static void disownInto(Node* node, Node*& pending) noexcept;
 
 private:
+    // Gives the subtree under this node to another document (or to none).
+    void moveToDocument(Document* document) noexcept;
+    friend class Document;  // its own document
+
     unsigned int references_ = 1;
     Kind kind_;
     bool cdata_;
     size_t position_ = 0;
     Node* parent_ = nullptr;  // weak; doubles as the link of the pending list while dying
+    // Weak: the document whose tree holds this node (a document: itself), so
+    // that an edit reaches its generation without a walk up the tree.
+    Document* document_ = nullptr;
 };
 
 // The kind number of a node, 0 for none.
@@ -135,7 +141,9 @@ private:
         : Node(kind, cdata), name_(std::move(name)), value_(std::move(value)) {}
     Ref<Node> shallowCopy() const override;
     void releaseOwned(Node*&) noexcept override {}
-    friend class TreeBuilder;  // joins consecutive text
+    // Joins consecutive text while parsing; throws std::bad_alloc.
+    void appendText(const char* data, size_t length);
+    friend class TreeBuilder;
 
     std::string name_;
     std::string value_;
@@ -158,7 +166,7 @@ public:
 protected:
     using Node::Node;
     void releaseOwned(Node*& pending) noexcept override;
-    // Appends to a new node that has no XPath view; throws std::bad_alloc.
+    // Appends to a node being built (parsed or copied); throws std::bad_alloc.
     void appendChild(Ref<Node> child);
     friend class Node;         // copy
     friend class TreeBuilder;  // parsing
@@ -199,16 +207,14 @@ private:
     void releaseOwned(Node*& pending) noexcept override;
     bool attach(std::vector<Node*>& list, Node* node, Kind kind) noexcept;
     void removeFrom(std::vector<Node*>& list, size_t at) noexcept;
-    // Appends to a new element that has no XPath view; throws std::bad_alloc.
+    // Appends to an element being built (parsed or copied); throws std::bad_alloc.
     void appendOwned(std::vector<Node*>& list, Ref<Node> node);
-    friend class Node;       // detach
-    friend class XPathView;  // view_
+    friend class Node;  // detach, moveToDocument
     friend class TreeBuilder;
 
     std::string name_;
     std::vector<Node*> attributes_;
     std::vector<Node*> namespaces_;
-    _xmlNode* view_ = nullptr;  // this element in its tree's XPath view, while there is one
 };
 
 class Document final : public ParentNode {
@@ -224,13 +230,18 @@ public:
     const std::string& characterEncoding() const noexcept { return encoding_; }
     bool setCharacterEncoding(std::string_view encoding) noexcept;
     bool isStandalone() const noexcept { return standalone_; }
-    void setStandalone(bool standalone) noexcept { standalone_ = standalone; }
+    void setStandalone(bool standalone) noexcept;
 
     // The document type declaration as written back, or null.
     const LeafNode* dtd() const noexcept { return dtd_.get(); }
-    void setDTD(Ref<LeafNode> dtd) noexcept { dtd_ = std::move(dtd); }
+    void setDTD(Ref<LeafNode> dtd) noexcept;
 
-    // The XPath view of this tree, kept until the tree changes.
+    // Moves on with every change of the tree or of the declaration's values
+    // (the one place is Node::changed): what was made from the document
+    // while it stood at one generation fits it only while it stays there.
+    std::uint64_t editGeneration() const noexcept { return editGeneration_; }
+
+    // The XPath view last built of this tree, whether or not it still fits.
     XPathView* view() const noexcept { return view_; }
     void setView(XPathView* view) noexcept;
 
@@ -240,10 +251,12 @@ public:
     void noteSerializedSize(size_t size) const noexcept { serializedSizeHint_ = size; }
 
 private:
-    Document() noexcept : ParentNode(Kind::Document, false) {}
+    Document() noexcept;
     Ref<Node> shallowCopy() const override;
     void releaseOwned(Node*& pending) noexcept override;
+    friend class Node;  // changed
 
+    std::uint64_t editGeneration_ = 0;
     std::string version_ = "1.0";
     std::string encoding_;
     bool standalone_ = false;

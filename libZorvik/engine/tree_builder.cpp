@@ -50,7 +50,7 @@ void TreeBuilder::text(const char* data, size_t length, bool cdata) {
     if (!children.empty()) {
         Node* last = children.back();
         if (last->kind() == Kind::Text && last->isCData() == cdata) {
-            static_cast<LeafNode*>(last)->value_.append(data, length);
+            static_cast<LeafNode*>(last)->appendText(data, length);
             return;
         }
     }

@@ -3,16 +3,20 @@
 #ifndef ZORVIK_ENGINE_TREE_WALK_H
 #define ZORVIK_ENGINE_TREE_WALK_H
 
+#include <type_traits>
+
 #include "zv_engine/node.h"
 
 namespace zorvik {
 namespace engine {
 
 // enter(node) for every node of the subtree, before its children;
-// leave(node) for every element or document, after its children.
-template <class Enter, class Leave>
-void walkSubtree(const Node& top, Enter&& enter, Leave&& leave) {
-    const Node* node = &top;
+// leave(node) for every element or document, after its children. The nodes
+// are given as const when the top is.
+template <class Top, class Enter, class Leave>
+void walkSubtree(Top& top, Enter&& enter, Leave&& leave) {
+    using N = std::conditional_t<std::is_const<Top>::value, const Node, Node>;
+    N* node = &top;
     for (;;) {
         enter(*node);
         if (node->childCount() > 0) {
@@ -22,7 +26,7 @@ void walkSubtree(const Node& top, Enter&& enter, Leave&& leave) {
         for (;;) {
             if (node->asParent() != nullptr) leave(*node);
             if (node == &top) return;
-            if (const Node* next = node->nextSibling()) {
+            if (N* next = node->nextSibling()) {
                 node = next;
                 break;
             }

@@ -4,7 +4,9 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xpathInternals.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "zv_xml_setup/libxml2_setup.h"
@@ -117,25 +119,33 @@ Node* declarationFor(const xmlNs& ns) {
     return nullptr;  // the implicit "xml" namespace has no node of ours
 }
 
-void collect(xmlNodeSetPtr set, std::vector<Ref<Node>>& nodes) {
+// The selected nodes of ours in document order. libxml2's own order puts a
+// text, comment or PI node before the descendants of a preceding sibling
+// element, so the view's places decide.
+void collect(xmlNodeSetPtr set, const XPathView& view, std::vector<Ref<Node>>& nodes) {
     if (set == nullptr) return;
-    xmlXPathNodeSetSort(set);
-    nodes.reserve(static_cast<size_t>(set->nodeNr));
+    std::vector<std::pair<size_t, Node*>> found;
+    found.reserve(static_cast<size_t>(set->nodeNr));
     for (int i = 0; i < set->nodeNr; ++i) {
-        xmlNodePtr found = set->nodeTab[i];
-        Node* node = found->type == XML_NAMESPACE_DECL
-                         ? declarationFor(*reinterpret_cast<xmlNsPtr>(found))
-                         : static_cast<Node*>(found->_private);
-        if (node != nullptr) nodes.push_back(Ref<Node>::retain(node));
+        xmlNodePtr selected = set->nodeTab[i];
+        Node* node = selected->type == XML_NAMESPACE_DECL
+                         ? declarationFor(*reinterpret_cast<xmlNsPtr>(selected))
+                         : static_cast<Node*>(selected->_private);
+        if (node != nullptr) found.emplace_back(view.orderOf(*node), node);
     }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    nodes.reserve(found.size());
+    for (const auto& entry : found) nodes.push_back(Ref<Node>::retain(entry.second));
 }
 
 struct XPathObject {
     void operator()(xmlXPathObjectPtr object) const { xmlXPathFreeObject(object); }
 };
 
-// The view to evaluate in: a document keeps its own until the tree changes;
-// a tree outside any document gets one for this evaluation only.
+// The view to evaluate in: a document keeps its own while it fits (no edit
+// since it was built); a tree outside any document gets one for this
+// evaluation only.
 XPathView* viewFor(Node& context, std::unique_ptr<XPathView>& temporary) {
     Node* top = &context;
     while (top->parent() != nullptr) top = top->parent();
@@ -144,7 +154,10 @@ XPathView* viewFor(Node& context, std::unique_ptr<XPathView>& temporary) {
         temporary.reset(XPathView::build(*top));
         return temporary.get();
     }
-    if (document->view() == nullptr) document->setView(XPathView::build(*document));
+    if (document->view() == nullptr || !document->view()->fits()) {
+        document->setView(nullptr);  // before the next one is built: one copy at a time
+        document->setView(XPathView::build(*document));
+    }
     return document->view();
 }
 
@@ -170,7 +183,7 @@ bool evaluate(Node& context, const std::string& expression, std::vector<Ref<Node
             error = xpath->lastError.code != 0 ? xpath->lastError.code : XML_XPATH_EXPR_ERROR;
         return false;
     }
-    if (result->type == XPATH_NODESET) collect(result->nodesetval, nodes);
+    if (result->type == XPATH_NODESET) collect(result->nodesetval, *view, nodes);
     return true;
 }
 

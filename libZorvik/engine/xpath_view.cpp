@@ -1,6 +1,7 @@
 #include "zv_engine/xpath_view.h"
 
-#include <atomic>
+#include <algorithm>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -52,16 +53,20 @@ size_t prefixLength(const std::string& name) {
     return colon != std::string::npos && colon > 0 && colon + 1 < name.size() ? colon : 0;
 }
 
-std::atomic<unsigned long> liveViews{0};
-
 }  // namespace
 
-bool XPathView::anyAlive() noexcept { return liveViews.load(std::memory_order_relaxed) != 0; }
+XPathView::XPathView(Node& top) noexcept
+    : top_(top),
+      generation_(top.asDocument() != nullptr ? top.asDocument()->editGeneration() : 0) {}
+
+bool XPathView::fits() const noexcept {
+    const Document* document = top_.asDocument();
+    return document == nullptr || document->editGeneration() == generation_;
+}
 
 XPathView* XPathView::build(Node& top) noexcept {
     auto* view = new (std::nothrow) XPathView(top);
     if (view == nullptr) return nullptr;
-    liveViews.fetch_add(1, std::memory_order_relaxed);
     try {
         view->mirror();
         return view;
@@ -72,16 +77,6 @@ XPathView* XPathView::build(Node& top) noexcept {
 }
 
 XPathView::~XPathView() {
-    liveViews.fetch_sub(1, std::memory_order_relaxed);
-    if (top_.asParent() != nullptr) {
-        walkSubtree(
-            top_,
-            [](const Node& node) {
-                if (node.kind() == Kind::Element)
-                    const_cast<Element&>(static_cast<const Element&>(node)).view_ = nullptr;
-            },
-            [](const Node&) {});
-    }
     if (context_ != nullptr) xmlXPathFreeContext(context_);
     if (document_ != nullptr) xmlFreeDoc(document_);
 }
@@ -91,6 +86,7 @@ void XPathView::mirror() {
     if (document_ == nullptr) throw std::bad_alloc();
     const bool showsDocument = top_.kind() == Kind::Document;
     document_->_private = showsDocument ? &top_ : nullptr;
+    if (showsDocument) note(top_, reinterpret_cast<xmlNodePtr>(document_));
     context_ = xmlXPathNewContext(document_);
     if (context_ == nullptr) throw std::bad_alloc();
     if (top_.asParent() == nullptr) return;
@@ -99,23 +95,30 @@ void XPathView::mirror() {
     size_t declarationsInScope = 0;
     walkSubtree(
         top_,
-        [&](const Node& node) {
+        [&](Node& node) {
             if (showsDocument && &node == &top_) return;
-            if (const Element* element = node.asElement()) {
+            if (Element* element = node.asElement()) {
                 declarationsInScope += element->namespaces().size();
-                parent =
-                    mirrorElement(const_cast<Element&>(*element), parent, declarationsInScope > 0);
+                parent = mirrorElement(*element, parent, declarationsInScope > 0);
             } else {
-                link(parent, mirrorLeaf(static_cast<const LeafNode&>(node)));
+                link(parent, mirrorLeaf(static_cast<LeafNode&>(node)));
             }
         },
-        [&](const Node& node) {
+        [&](Node& node) {
             if (const Element* element = node.asElement()) {
                 declarationsInScope -= element->namespaces().size();
                 parent = parent->parent;
             }
         });
     xmlXPathOrderDocElems(document_);  // document order by number instead of by walking
+    std::sort(shown_.begin(), shown_.end(), [](const Shown& a, const Shown& b) {
+        return std::less<const Node*>()(a.node, b.node);
+    });
+}
+
+// Called in document order, so the count so far is the node's place.
+void XPathView::note(const Node& node, xmlNodePtr view) {
+    shown_.push_back(Shown{&node, view, shown_.size()});
 }
 
 xmlNodePtr XPathView::mirrorElement(Element& element, xmlNodePtr parent, bool declarationsInScope) {
@@ -125,8 +128,9 @@ xmlNodePtr XPathView::mirrorElement(Element& element, xmlNodePtr parent, bool de
         xmlNewDocNode(document_, nullptr, xml(name) + (split > 0 ? split + 1 : 0), nullptr));
     view->_private = &element;
     link(parent, view);
-    element.view_ = view;
+    note(element, view);
     for (const Node* declaration : element.namespaces()) {
+        note(*declaration, view);
         const std::string& prefix = *declaration->name();
         // xmlNewNs refuses the reserved prefix "xml", which needs no declaration.
         xmlNewNs(view, xml(static_cast<const LeafNode*>(declaration)->value()),
@@ -152,11 +156,12 @@ xmlNodePtr XPathView::mirrorElement(Element& element, xmlNodePtr parent, bool de
             xmlNewNsProp(view, ns, local, xml(static_cast<const LeafNode*>(attribute)->value()));
         if (mirrored == nullptr) throw std::bad_alloc();
         mirrored->_private = attribute;
+        note(*attribute, reinterpret_cast<xmlNodePtr>(mirrored));
     }
     return view;
 }
 
-xmlNodePtr XPathView::mirrorLeaf(const LeafNode& leaf) {
+xmlNodePtr XPathView::mirrorLeaf(LeafNode& leaf) {
     const std::string& value = leaf.value();
     const auto length = static_cast<int>(value.size());
     xmlNodePtr view = nullptr;
@@ -172,28 +177,27 @@ xmlNodePtr XPathView::mirrorLeaf(const LeafNode& leaf) {
             view = xmlNewDocPI(document_, xml(*leaf.name()), value.empty() ? nullptr : xml(value));
             break;
     }
-    orThrow(view)->_private = const_cast<LeafNode*>(&leaf);
+    orThrow(view)->_private = &leaf;
+    note(leaf, view);
     return view;
 }
 
+const XPathView::Shown* XPathView::find(const Node& node) const noexcept {
+    const auto found = std::lower_bound(shown_.begin(), shown_.end(), &node,
+                                        [](const Shown& entry, const Node* key) {
+                                            return std::less<const Node*>()(entry.node, key);
+                                        });
+    return found != shown_.end() && found->node == &node ? &*found : nullptr;
+}
+
 xmlNodePtr XPathView::viewOf(const Node& node) const noexcept {
-    const Node* parent = node.parent();
-    if (const Element* element = node.asElement()) {
-        if (element->view_ != nullptr) return element->view_;
-    } else if (parent != nullptr && node.kind() == Kind::Attribute) {
-        const xmlNode* owner = static_cast<const Element*>(parent)->view_;
-        xmlAttrPtr attribute = owner != nullptr ? owner->properties : nullptr;
-        for (size_t i = node.index(); i > 0 && attribute != nullptr; --i)
-            attribute = attribute->next;
-        if (attribute != nullptr) return reinterpret_cast<xmlNodePtr>(attribute);
-    } else if (parent != nullptr && node.kind() == Kind::Namespace) {
-        return viewOf(*parent);  // namespace nodes stand in for themselves only as results
-    } else if (parent != nullptr) {
-        xmlNodePtr child = viewOf(*parent)->children;
-        for (size_t i = node.index(); i > 0 && child != nullptr; --i) child = child->next;
-        if (child != nullptr) return child;
-    }
-    return reinterpret_cast<xmlNodePtr>(document_);
+    const Shown* shown = find(node);
+    return shown != nullptr ? shown->view : reinterpret_cast<xmlNodePtr>(document_);
+}
+
+size_t XPathView::orderOf(const Node& node) const noexcept {
+    const Shown* shown = find(node);
+    return shown != nullptr ? shown->order : shown_.size();
 }
 
 }  // namespace engine

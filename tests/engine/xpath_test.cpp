@@ -186,6 +186,17 @@ TEST(EngineXPath, ContextsOutsideAnyDocument) {
     EXPECT_EQ(failure(*attribute, "//["), XML_XPATH_EXPR_ERROR);
 }
 
+// Text, comments and PIs take their place after the descendants of an
+// element before them (libxml2's own order would put them first).
+TEST(EngineXPath, EveryKindInDocumentOrder) {
+    Ref<Document> document = load("<cmd><x>text<y><w/></y></x><!--c--><?pi d?>tail<z/></cmd>");
+    std::string order;
+    for (const Ref<Node>& node :
+         select(*document, "//* | //text() | //comment() | //processing-instruction()"))
+        order += (node->kind() == Kind::Element ? nameOf(*node) : textOf(*node)) + ",";
+    EXPECT_EQ(order, "cmd,x,text,y,w,c,d,tail,z,");
+}
+
 // Answering simple steps, and dropping the view only on the first edit
 // after a query, keep a query after every edit linear.
 TEST(EngineXPath, QueryAfterEveryEdit) {
