@@ -4,7 +4,8 @@
 #   ./build.sh setup   install missing Debian packages (when run as root)
 #   ./build.sh build   configure and build (the default)
 #   ./build.sh test    set up, build and run the whole suite with ctest
-#   ./build.sh demo    set up, build and run the example host program
+#   ./build.sh demo    set up, build the module, its plug-in and the example
+#                      host program only, and run it
 #   ./build.sh bench   set up, build and run the benchmarks, pinned to one core
 #
 # Environment: BUILD_DIR (default build), ZORVIK_SANITIZE=1 for an
@@ -21,7 +22,8 @@ if [ "$m32" = 1 ]; then BUILD_DIR=${BUILD_DIR:-build-m32}; else BUILD_DIR=${BUIL
 JOBS=${JOBS:-$(nproc)}
 
 packages() {
-    echo cmake g++ make pkg-config libxml2-dev libgtest-dev libbenchmark-dev valgrind
+    echo cmake g++ make pkg-config libxml2-dev libgtest-dev libbenchmark-dev valgrind libcli11-dev \
+        dpkg-dev file
     if [ "$m32" = 1 ]; then echo g++-multilib libxml2-dev:i386 libgtest-dev:i386; fi
 }
 
@@ -73,7 +75,8 @@ case "$action" in
         setup; build
         ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" ;;
     demo)
-        setup; build
+        setup; configure
+        cmake --build "$BUILD_DIR" -j "$JOBS" --target zorvik_demo
         (cd "$BUILD_DIR" && ./bin/zorvik_demo) ;;
     bench)
         setup; build

@@ -10,6 +10,7 @@
 #include <stdbool.h>
 
 #include "zorvik/export.h"
+#include "zorvik/version.h"
 
 ZORVIK_C_BEGIN
 

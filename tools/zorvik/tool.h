@@ -1,0 +1,28 @@
+// What every subcommand shares: the library's log of this run and the one
+// form of an error line, "zorvik: FILE: what went wrong".
+#ifndef ZORVIK_TOOL_TOOL_H
+#define ZORVIK_TOOL_TOOL_H
+
+#include <string>
+
+#include "library_log.h"
+
+// Exit status of the tool.
+enum ExitStatus { kSuccess = 0, kFailure = 1, kUsage = 2 };
+
+struct Tool {
+    LibraryLog log;
+
+    // Prints the error line and returns kFailure.
+    int fail(const std::string& file, const std::string& what) const;
+    // The same, with the library's code, its meaning and the reasons it
+    // logged since the last library call that was checked.
+    int failWithCode(const std::string& file, const std::string& what, unsigned int code);
+    // "error 6 (the root element never closes): <logged reasons>"
+    std::string describe(unsigned int code);
+};
+
+// What the library's error codes mean.
+const char* codeMeaning(unsigned int code);
+
+#endif
