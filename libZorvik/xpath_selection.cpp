@@ -1,0 +1,147 @@
+#include "zv_adapter/xpath_selection.h"
+
+#include <atomic>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common_api.h"
+#include "zorvik/plinth.hpp"
+#include "zorvik/zorvik_domDoc.hpp"
+#include "zorvik/zorvik_domNode.hpp"
+#include "zv_adapter/zorvik_Util.h"
+#include "zv_engine/node_array.h"
+#include "zv_engine/xpath.h"
+
+using zorvik::engine::Kind;
+using zorvik::engine::Node;
+using zorvik::engine::NodeArray;
+using zorvik::engine::Ref;
+
+namespace zorvik {
+namespace adapter {
+namespace {
+
+// False until an evaluation under the lock has completed; then true for the
+// rest of the process, and evaluations take no lock.
+std::atomic<bool> needExclusiveLock{false};
+
+constexpr char kLockName[] = "SelectNodesByXpath";
+constexpr size_t kLockPathSize = 1024;
+constexpr unsigned int kLockTimeoutMs = 3000;
+constexpr unsigned int kLockAttempts = 20;
+
+struct Evaluation {
+    bool ok = false;
+    long error = 0;
+    std::vector<Ref<Node>> nodes;
+};
+
+void evaluate(Node& context, const std::string& expression, Evaluation& result) {
+    result.ok = engine::nodesForXPath(context, expression, result.nodes, result.error);
+}
+
+enum class LockOutcome { Evaluated, Failed };
+
+// Runs the evaluation under the named lock, retrying timed-out attempts.
+LockOutcome evaluateUnderLock(Node& context, const std::string& expression, Evaluation& result) {
+    unsigned int tryCount = 0;
+    for (;;) {
+        if (needExclusiveLock.load()) {
+            evaluate(context, expression, result);
+            return LockOutcome::Evaluated;
+        }
+        char lockPath[kLockPathSize];
+        std::memset(lockPath, 0, sizeof lockPath);
+        void* handle = nullptr;
+        const int locked = plinth::multi_thread_lock(
+            plinth::create_standard_mutex_name(kLockName, lockPath, sizeof lockPath), &handle,
+            kLockTimeoutMs);
+        if (locked == 0) {
+            evaluate(context, expression, result);
+            needExclusiveLock.store(true);
+            plinth::multi_thread_unlock(handle);
+            return LockOutcome::Evaluated;
+        }
+        if (locked == 1) {
+            ++tryCount;
+            ZV_LOG('d', 1, "lock retry. tryCount[%u]", tryCount);
+            if (tryCount >= kLockAttempts) {
+                ZV_LOG('e', 1, "lock failed by time out.");
+                return LockOutcome::Failed;
+            }
+            continue;
+        }
+        ZV_LOG('e', static_cast<unsigned int>(locked), "lock failed.");
+        return LockOutcome::Failed;
+    }
+}
+
+}  // namespace
+
+unsigned int selectNodesByXpath(Node& context, XPathContext kind, const char* pXPath,
+                                void** pSearchedList) {
+    // An expression that is not UTF-8 is never evaluated (nor locked for).
+    const std::optional<std::string> expression = Zorvik_Util::cstrtostring(pXPath);
+    if (!expression) {
+        ZV_LOG('e', 0, "Convert C String to NSString failed.");
+        return 1;
+    }
+    Evaluation result;
+    if (evaluateUnderLock(context, *expression, result) != LockOutcome::Evaluated) return 1;
+    if (!result.ok) {
+        if (kind == XPathContext::Document) {
+            ZV_LOG('e', 0, "[NSXMLDocument nodesForXPath: error:] is failed with code[%ld].",
+                   result.error);
+        } else {
+            ZV_LOG('e', 0, "[NSXMLNode nodesForXPath: error:] failed with code[%ld]",
+                   result.error);
+        }
+        return 1;
+    }
+    Ref<NodeArray> list = NodeArray::make();
+    bool complete = static_cast<bool>(list);
+    for (const Ref<Node>& node : result.nodes) {
+        if (!complete) break;
+        if (node->kind() == Kind::Element || node->kind() == Kind::Attribute)
+            complete = list->append(node.get());
+    }
+    if (!complete) {
+        ZV_LOG('e', 0, "create instance failed.");
+        return 1;
+    }
+    *pSearchedList = list.leak();
+    return 0;
+}
+
+}  // namespace adapter
+}  // namespace zorvik
+
+unsigned int CZorvik_DomDoc::SelectNodesByXpath(const char* pXPath, void** pSearchedList) {
+    if (pXPath == nullptr || pSearchedList == nullptr) {
+        ZV_LOG('e', 0, "bad parameter. pXPath[%p] pSearchedList[%p]",
+               static_cast<const void*>(pXPath), static_cast<void*>(pSearchedList));
+        return 1;
+    }
+    if (m_pXMLdata == nullptr) {
+        ZV_LOG('e', 0, "m_pXMLdata is NULL.");
+        return 1;
+    }
+    return zorvik::adapter::selectNodesByXpath(*m_pXMLdata, zorvik::adapter::XPathContext::Document,
+                                               pXPath, pSearchedList);
+}
+
+unsigned int CZorvik_DomNode::SelectNodesByXpath(const char* pXPath, void** pSearchedList) {
+    if (pXPath == nullptr || pSearchedList == nullptr) {
+        ZV_LOG('e', 0, "bad parameter. pXPath[%p] pSearchedList[%p]",
+               static_cast<const void*>(pXPath), static_cast<void*>(pSearchedList));
+        return 1;
+    }
+    if (m_pXMLNode == nullptr) {
+        ZV_LOG('e', 0, "m_pXMLNode is NULL.");
+        return 1;
+    }
+    return zorvik::adapter::selectNodesByXpath(*m_pXMLNode, zorvik::adapter::XPathContext::Node,
+                                               pXPath, pSearchedList);
+}
