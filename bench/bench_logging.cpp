@@ -1,12 +1,13 @@
 // The cost of one log call: dropped because no plug-in lies beside the
-// module (the route runs in full, then the load attempt fails under the
-// named lock), and delivered to the companion plug-in, which appends it.
+// module, filtered out by the companion plug-in's level, and delivered to it
+// and appended; and of reading a settings file that has not changed.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -65,6 +66,21 @@ void BM_LoggingDropped(benchmark::State& state) {
 }
 BENCHMARK(BM_LoggingDropped);
 
+// The plug-in receives the record and drops it: 'd' is above the level "e" in force.
+void BM_LoggingFilteredByLevel(benchmark::State& state) {
+    const std::string dir = makeTempDir();
+    const std::string log = dir + "/filtered.log";
+    setenv(kVariable, ("e," + log).c_str(), 1);
+    for (auto _ : state) {
+        logging(__FILE__, __LINE__, 'd', 0, "SelectNodes() found nothing. count[%d]", 0);
+    }
+    unsetenv(kVariable);
+    struct stat info;
+    if (stat(log.c_str(), &info) == 0) state.SkipWithError("a filtered record was written");
+    rmdir(dir.c_str());
+}
+BENCHMARK(BM_LoggingFilteredByLevel);
+
 void BM_LoggingDelivered(benchmark::State& state) {
     const std::string dir = makeTempDir();
     const std::string log = dir + "/delivered.log";
@@ -79,6 +95,32 @@ void BM_LoggingDelivered(benchmark::State& state) {
     rmdir(dir.c_str());
 }
 BENCHMARK(BM_LoggingDelivered);
+
+// An unchanged settings file costs one file status, not a read and a parse.
+void BM_SettingsFileUnchanged(benchmark::State& state) {
+    const std::string dir = makeTempDir();
+    const std::string settings = dir + "/plinth.plist";
+    {
+        std::ofstream out(settings);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>logging</key><dict><key>level</key><string>d</string>"
+               "<key>AppId</key><string>com.example.bench</string>"
+               "<key>path</key><string>/tmp/bench-settings.log</string>"
+               "<key>maxsize</key><string>1048576</string>"
+               "<key>rotation</key><string>3</string></dict></dict></plist>\n";
+    }
+    // A file changed within the last two seconds is read at every call.
+    sleep(3);
+    tagAPPLOGGER_INFO_t record = {};
+    for (auto _ : state) {
+        std::memset(&record, 0, sizeof record);
+        benchmark::DoNotOptimize(readLogInfoWithFile(settings.c_str(), &record));
+    }
+    if (record.rotation != 3) state.SkipWithError("the settings file was not applied");
+    unlink(settings.c_str());
+    rmdir(dir.c_str());
+}
+BENCHMARK(BM_SettingsFileUnchanged);
 
 }  // namespace
 

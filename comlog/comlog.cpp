@@ -9,6 +9,8 @@
 
 #include "zv_comlog/comlog_names.h"
 #include "zv_comlog/log_paths.h"
+#include "zv_comlog/plugin_delivery.h"
+#include "zv_comlog/settings_reader.h"
 #include "zv_plinth/os_depend.h"
 #include "zorvik/comlog.hpp"
 
@@ -43,13 +45,13 @@ bool hostMayLog(const std::vector<std::string>& elements, const std::string& exe
 
 void route(const char* srcFile, unsigned int line, char level, unsigned int code,
            const char* message) {
-    DefaultLogDirectory directory;
+    DefaultLogDirectory directory(DefaultLogDirectory::Check::kOnce);
     tagAPPLOGGER_INFO_t record = defaultRecord(directory);
-    std::string executable;
-    char settingsPath[1024] = {};
-    if (!plinth::os::executablePath(executable) ||
-        !resourceFilePathOf(executable, kSettingsFileName, settingsPath, sizeof settingsPath) ||
-        !readLogInfoWithFile(settingsPath, &record)) {
+    // Without a plug-in the record would be dropped at the end of the route.
+    if (!pluginMayReceive()) return;
+    const HostPaths* host = hostPaths();
+    if (host == nullptr || host->settingsFile.empty() ||
+        !applySettingsFile(host->settingsFile.c_str(), record)) {
         return;
     }
     std::vector<std::string> elements;
@@ -60,7 +62,7 @@ void route(const char* srcFile, unsigned int line, char level, unsigned int code
             return;
         }
     }
-    if (!hostMayLog(elements, executable)) return;
+    if (!hostMayLog(elements, host->executable)) return;
     logging_by_AppLogger(srcFile, line, &record, level, code, message);
 }
 

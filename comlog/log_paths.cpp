@@ -1,8 +1,12 @@
 #include "zv_comlog/log_paths.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 
+#include "zv_comlog/comlog_names.h"
 #include "zv_plinth/bounded_copy.h"
 #include "zv_plinth/os_depend.h"
 #include "zv_plinth/path_text.h"
@@ -36,18 +40,49 @@ std::string withoutExtension(const std::string& name) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// use(the running executable's path); false when there is none.
-template <typename Use>
-bool withExecutablePath(Use use) noexcept {
-    try {
-        std::string executable;
-        return plinth::os::executablePath(executable) && use(executable);
-    } catch (...) {
-        return false;
-    }
+// The last default log directory this process has seen in place. Never
+// destroyed: log calls may come from threads that outlive static destruction.
+struct DirectorySeen {
+    std::mutex mutex;
+    std::string path;
+};
+
+DirectorySeen& directorySeen() {
+    static DirectorySeen* const seen = new DirectorySeen;
+    return *seen;
+}
+
+bool seenInPlace(const char* path) {
+    DirectorySeen& seen = directorySeen();
+    const std::lock_guard<std::mutex> hold(seen.mutex);
+    return seen.path == path;
+}
+
+void rememberInPlace(const char* path) {
+    DirectorySeen& seen = directorySeen();
+    const std::lock_guard<std::mutex> hold(seen.mutex);
+    seen.path = path;
 }
 
 }  // namespace
+
+const HostPaths* hostPaths() {
+    // Kept once found, and never freed: log calls may come from threads that
+    // outlive static destruction.
+    static std::atomic<const HostPaths*> known{nullptr};
+    if (const HostPaths* paths = known.load(std::memory_order_acquire)) return paths;
+    std::unique_ptr<HostPaths> fresh(new (std::nothrow) HostPaths);
+    if (!fresh || !plinth::os::executablePath(fresh->executable)) return nullptr;
+    char settings[1024] = {};
+    // The settings file is read as UTF-8 text: a path that is none stays empty.
+    if (resourceFilePathOf(fresh->executable, kSettingsFileName, settings, sizeof settings) &&
+        plinth::detail::isValidUtf8(settings)) {
+        fresh->settingsFile = settings;
+    }
+    const HostPaths* expected = nullptr;
+    if (known.compare_exchange_strong(expected, fresh.get())) return fresh.release();
+    return expected;
+}
 
 const char* DefaultLogDirectory::path() {
     if (found_ == State::kUnknown) {
@@ -58,7 +93,14 @@ const char* DefaultLogDirectory::path() {
 
 bool DefaultLogDirectory::exists() {
     if (created_ == State::kUnknown) {
-        created_ = path() != nullptr && createDirectory(path_) ? State::kYes : State::kNo;
+        if (path() == nullptr) {
+            created_ = State::kNo;
+        } else if (check_ == Check::kOnce && seenInPlace(path_)) {
+            created_ = State::kYes;
+        } else {
+            created_ = createDirectory(path_) ? State::kYes : State::kNo;
+            if (created_ == State::kYes && check_ == Check::kOnce) rememberInPlace(path_);
+        }
     }
     return created_ == State::kYes;
 }
@@ -135,14 +177,20 @@ bool createDirectory(const char* path) {
 
 bool getModuleFileName(void* /*module*/, char* out, size_t outSize, bool stripExtension) {
     if (out == nullptr) return false;
-    return comlog::withExecutablePath([&](const std::string& executable) {
-        return comlog::hostNameOf(executable, out, outSize, stripExtension);
-    });
+    try {
+        const comlog::HostPaths* host = comlog::hostPaths();
+        return host != nullptr && comlog::hostNameOf(host->executable, out, outSize, stripExtension);
+    } catch (...) {
+        return false;
+    }
 }
 
 bool createFilePathFromModulePath(const char* name, char* out, size_t outSize) {
     if (name == nullptr || out == nullptr || outSize < comlog::kMinimumOutSize) return false;
-    return comlog::withExecutablePath([&](const std::string& executable) {
-        return comlog::resourceFilePathOf(executable, name, out, outSize);
-    });
+    try {
+        const comlog::HostPaths* host = comlog::hostPaths();
+        return host != nullptr && comlog::resourceFilePathOf(host->executable, name, out, outSize);
+    } catch (...) {
+        return false;
+    }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "zv_comlog/plist_budget.h"
 #include "zv_comlog/plist_reader.h"
 
 namespace comlog {
@@ -13,15 +14,17 @@ using ObjectPtr = std::unique_ptr<PlistObject>;
 
 constexpr size_t kHeaderSize = 8;
 constexpr size_t kTrailerSize = 32;
-// Far beyond any settings file; shared objects must not let a small file
-// expand into an unbounded tree.
+// Far beyond any settings file; with the byte budget, shared objects cannot
+// let a small file expand into a large tree.
 constexpr size_t kMaxDecodedObjects = 1u << 18;
 constexpr int kMaxDepth = 256;
 
 class BinaryReader {
 public:
     explicit BinaryReader(const std::string& content)
-        : data_(reinterpret_cast<const unsigned char*>(content.data())), size_(content.size()) {}
+        : data_(reinterpret_cast<const unsigned char*>(content.data())),
+          size_(content.size()),
+          budget_(content.size()) {}
 
     ObjectPtr readRoot();
 
@@ -34,9 +37,9 @@ private:
     ObjectPtr readAt(size_t offset, int depth);
     ObjectPtr readInteger(size_t offset, unsigned info) const;
     ObjectPtr readReal(size_t offset, unsigned info, PlistKind kind) const;
-    ObjectPtr readData(size_t offset, unsigned info) const;
-    ObjectPtr readAsciiString(size_t offset, unsigned info) const;
-    ObjectPtr readUtf16String(size_t offset, unsigned info) const;
+    ObjectPtr readData(size_t offset, unsigned info);
+    ObjectPtr readAsciiString(size_t offset, unsigned info);
+    ObjectPtr readUtf16String(size_t offset, unsigned info);
     ObjectPtr readArray(size_t offset, unsigned info, int depth);
     ObjectPtr readDictionary(size_t offset, unsigned info, int depth);
     bool readReferences(size_t cursor, uint64_t count, std::vector<uint64_t>& references) const;
@@ -49,6 +52,7 @@ private:
     size_t offsetTable_ = 0;  // also the end of the object area
     std::vector<char> inProgress_;
     size_t decoded_ = 0;
+    DecodeBudget budget_;
 };
 
 bool BinaryReader::readUnsigned(size_t offset, size_t width, uint64_t* out) const {
@@ -102,7 +106,8 @@ ObjectPtr BinaryReader::readRoot() {
 
 ObjectPtr BinaryReader::readObject(uint64_t reference, int depth) {
     size_t offset = 0;
-    if (depth > kMaxDepth || ++decoded_ > kMaxDecodedObjects || !objectOffset(reference, &offset)) {
+    if (depth > kMaxDepth || ++decoded_ > kMaxDecodedObjects ||
+        !budget_.take(DecodeBudget::kObjectCost) || !objectOffset(reference, &offset)) {
         return nullptr;
     }
     // A reference back to an object still being read would never end.
@@ -193,19 +198,25 @@ bool BinaryReader::readCount(size_t* cursor, unsigned info, uint64_t* count) con
     return true;
 }
 
-ObjectPtr BinaryReader::readData(size_t offset, unsigned info) const {
+ObjectPtr BinaryReader::readData(size_t offset, unsigned info) {
     size_t cursor = offset;
     uint64_t count = 0;
-    if (!readCount(&cursor, info, &count) || !fits(cursor, count, 1)) return nullptr;
+    if (!readCount(&cursor, info, &count) || !fits(cursor, count, 1) ||
+        !budget_.take(static_cast<size_t>(count))) {
+        return nullptr;
+    }
     auto object = std::make_unique<PlistObject>(PlistKind::kData);
     object->bytes.assign(data_ + cursor, data_ + cursor + static_cast<size_t>(count));
     return object;
 }
 
-ObjectPtr BinaryReader::readAsciiString(size_t offset, unsigned info) const {
+ObjectPtr BinaryReader::readAsciiString(size_t offset, unsigned info) {
     size_t cursor = offset;
     uint64_t count = 0;
-    if (!readCount(&cursor, info, &count) || !fits(cursor, count, 1)) return nullptr;
+    if (!readCount(&cursor, info, &count) || !fits(cursor, count, 1) ||
+        !budget_.take(static_cast<size_t>(count))) {
+        return nullptr;
+    }
     auto object = std::make_unique<PlistObject>(PlistKind::kString);
     const char* begin = reinterpret_cast<const char*>(data_ + cursor);
     object->text.assign(begin, static_cast<size_t>(count));
@@ -233,10 +244,14 @@ void appendUtf8(std::string& out, uint32_t codePoint) {
     }
 }
 
-ObjectPtr BinaryReader::readUtf16String(size_t offset, unsigned info) const {
+ObjectPtr BinaryReader::readUtf16String(size_t offset, unsigned info) {
     size_t cursor = offset;
     uint64_t count = 0;
-    if (!readCount(&cursor, info, &count) || !fits(cursor, count, 2)) return nullptr;
+    // Three UTF-8 bytes at most for every UTF-16 unit.
+    if (!readCount(&cursor, info, &count) || !fits(cursor, count, 2) ||
+        !budget_.take(3 * static_cast<size_t>(count))) {
+        return nullptr;
+    }
     auto object = std::make_unique<PlistObject>(PlistKind::kString);
     const size_t units = static_cast<size_t>(count);
     for (size_t i = 0; i < units; ++i) {
@@ -306,6 +321,7 @@ ObjectPtr BinaryReader::readDictionary(size_t offset, unsigned info, int depth) 
 }  // namespace
 
 std::unique_ptr<PlistObject> parseBinaryPropertyList(const std::string& content) {
+    if (content.size() > kMaxPropertyListSize) return nullptr;
     return BinaryReader(content).readRoot();
 }
 

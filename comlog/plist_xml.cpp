@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zv_comlog/plist_budget.h"
 #include "zv_comlog/plist_reader.h"
 #include "zv_xml_setup/libxml2_setup.h"
 #include "zorvik/plinth.hpp"
@@ -137,33 +138,35 @@ bool decodeBase64(const std::string& text, std::vector<unsigned char>& out) {
     return bits < 6;
 }
 
-ObjectPtr convert(const xmlNode* element);
+ObjectPtr convert(const xmlNode* element, DecodeBudget& budget);
 
-ObjectPtr convertDictionary(const xmlNode* element) {
+ObjectPtr convertDictionary(const xmlNode* element, DecodeBudget& budget) {
     auto dictionary = std::make_unique<PlistDictionary>();
     for (const xmlNode* key = nextElement(element->children); key != nullptr;) {
         const xmlNode* valueNode = nextElement(key->next);
         if (!named(key, "key") || valueNode == nullptr) return nullptr;
-        ObjectPtr value = convert(valueNode);
+        ObjectPtr value = convert(valueNode, budget);
         if (!value) return nullptr;
-        dictionary->set(contentOf(key), std::move(value));
+        std::string name = contentOf(key);
+        if (!budget.take(DecodeBudget::kObjectCost + name.size())) return nullptr;
+        dictionary->set(std::move(name), std::move(value));
         key = nextElement(valueNode->next);
     }
     return dictionary;
 }
 
-ObjectPtr convertArray(const xmlNode* element) {
+ObjectPtr convertArray(const xmlNode* element, DecodeBudget& budget) {
     auto array = std::make_unique<PlistObject>(PlistKind::kArray);
     for (const xmlNode* item = nextElement(element->children); item != nullptr;
          item = nextElement(item->next)) {
-        ObjectPtr value = convert(item);
+        ObjectPtr value = convert(item, budget);
         if (!value) return nullptr;
         array->items.push_back(std::move(value));
     }
     return array;
 }
 
-ObjectPtr convertScalar(const xmlNode* element) {
+ObjectPtr convertScalar(const xmlNode* element, DecodeBudget& budget) {
     struct Shape {
         const char* name;
         PlistKind kind;
@@ -178,6 +181,7 @@ ObjectPtr convertScalar(const xmlNode* element) {
         if (!named(element, shape.name)) continue;
         auto object = std::make_unique<PlistObject>(shape.kind);
         const std::string content = contentOf(element);
+        if (!budget.take(content.size())) return nullptr;
         bool valid = true;
         switch (shape.kind) {
         case PlistKind::kString: object->text = content; break;
@@ -194,16 +198,17 @@ ObjectPtr convertScalar(const xmlNode* element) {
     return nullptr;
 }
 
-ObjectPtr convert(const xmlNode* element) {
-    if (named(element, "dict")) return convertDictionary(element);
-    if (named(element, "array")) return convertArray(element);
-    return convertScalar(element);
+ObjectPtr convert(const xmlNode* element, DecodeBudget& budget) {
+    if (!budget.take(DecodeBudget::kObjectCost)) return nullptr;
+    if (named(element, "dict")) return convertDictionary(element, budget);
+    if (named(element, "array")) return convertArray(element, budget);
+    return convertScalar(element, budget);
 }
 
 }  // namespace
 
 std::unique_ptr<PlistObject> parseXmlPropertyList(const std::string& content) {
-    if (content.empty() || content.size() > INT_MAX) return nullptr;
+    if (content.empty() || content.size() > kMaxPropertyListSize) return nullptr;
     zorvik::xml_setup::initializeLibxml2();
     const zorvik::xml_setup::QuietGenericErrors quiet;
     std::unique_ptr<xmlParserCtxt, ContextDeleter> context(xmlNewParserCtxt());
@@ -220,7 +225,8 @@ std::unique_ptr<PlistObject> parseXmlPropertyList(const std::string& content) {
     // The value sits in a "plist" element; a bare value at the root is taken too.
     const xmlNode* value = named(root, "plist") ? nextElement(root->children) : root;
     if (value == nullptr || nextElement(value->next) != nullptr) return nullptr;
-    return convert(value);
+    DecodeBudget budget(content.size());
+    return convert(value, budget);
 }
 
 }  // namespace comlog

@@ -1,8 +1,11 @@
 // Handing a record to the logger plug-in: found beside this module, loaded
 // once per process under the named lock "comlog", called without any lock.
 #include <atomic>
+#include <cstring>
+#include <new>
 
 #include "zv_comlog/comlog_names.h"
+#include "zv_comlog/plugin_delivery.h"
 #include "zv_plinth/os_depend.h"
 #include "zorvik/comlog.hpp"
 #include "zorvik/plinth.hpp"
@@ -32,16 +35,53 @@ void loadPlugin(const char* pluginPath) {
     plinth::multi_thread_unlock(lock);
 }
 
+// The plug-in's path beside this module, worked out once: the module does
+// not move while it is loaded. Never freed: log calls may come from threads
+// that outlive static destruction.
+const char* pluginPath() {
+    static std::atomic<const char*> known{nullptr};
+    if (const char* path = known.load(std::memory_order_acquire)) return path;
+    char buffer[1024] = {};
+    if (!plinth::getLibPath(comlog::kPluginFileName, buffer, sizeof buffer)) return nullptr;
+    char* fresh = new (std::nothrow) char[sizeof buffer];
+    if (fresh == nullptr) return nullptr;
+    std::memcpy(fresh, buffer, sizeof buffer);
+    const char* expected = nullptr;
+    if (known.compare_exchange_strong(expected, fresh)) return fresh;
+    delete[] fresh;
+    return expected;
+}
+
+// Whether something stands where the plug-in would be found.
+bool pluginPresent(const char* path) {
+    return plinth::os::lookUpFile(path, nullptr) != plinth::os::FileLookup::kMissing;
+}
+
 }  // namespace
+
+namespace comlog {
+
+bool pluginMayReceive() {
+    if (loggerBundle.load(std::memory_order_acquire) != nullptr) return true;
+    const char* path = pluginPath();
+    return path != nullptr && pluginPresent(path);
+}
+
+}  // namespace comlog
 
 void logging_by_AppLogger(const char* srcFile, unsigned int line,
                           const tagAPPLOGGER_INFO_t* record, char level, unsigned int code,
                           const char* message) {
     if (record == nullptr) return;
     try {
-        char pluginPath[1024] = {};
-        if (!plinth::getLibPath(comlog::kPluginFileName, pluginPath, sizeof pluginPath)) return;
-        if (loggerBundle.load(std::memory_order_acquire) == nullptr) loadPlugin(pluginPath);
+        // Once loaded, the plug-in stays: its path no longer matters.
+        if (loggerBundle.load(std::memory_order_acquire) == nullptr) {
+            const char* path = pluginPath();
+            // Nothing to load: the lock and the loader are not worth their cost,
+            // and a plug-in that appears later is found by the next call.
+            if (path == nullptr || !pluginPresent(path)) return;
+            loadPlugin(path);
+        }
         const zorvik_alWrite_fn write = pFnWrite.load(std::memory_order_acquire);
         if (write != nullptr) {
             write(srcFile, line, record, comlog::kComponentName, "", code, level, message);

@@ -1,11 +1,11 @@
 // The settings file "plinth.plist": its "logging" dictionary changes the
 // settings record key by key, in a fixed order.
-#include <cstdint>
 #include <cstring>
 #include <functional>
 
 #include "zv_comlog/plist_object.h"
-#include "zv_comlog/plist_reader.h"
+#include "zv_comlog/settings_file_cache.h"
+#include "zv_comlog/settings_reader.h"
 #include "zv_plinth/os_depend.h"
 #include "zv_plinth/utf8_validity.h"
 #include "zorvik/comlog.hpp"
@@ -99,23 +99,28 @@ bool applyLogging(const PlistDictionary& settings, tagAPPLOGGER_INFO_t& record) 
 }
 
 }  // namespace
+
+bool applySettingsFile(const char* path, tagAPPLOGGER_INFO_t& record) {
+    try {
+        std::shared_ptr<const PlistObject> root;
+        switch (parsedSettingsFile(path, root)) {
+        case SettingsFile::kMissing: return true;  // the defaults stay in force
+        case SettingsFile::kUnusable: return false;
+        case SettingsFile::kParsed: break;
+        }
+        const PlistDictionary* logging =
+            asDictionary(getObjectValueFromDictionary(asDictionary(root.get()), "logging"));
+        return logging != nullptr && applyLogging(*logging, record);
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace comlog
 
 bool readLogInfoWithFile(const char* path, tagAPPLOGGER_INFO_t* record) {
     if (path == nullptr || record == nullptr || !plinth::detail::isValidUtf8(path)) return false;
-    try {
-        // Without a settings file the defaults stay in force.
-        if (plinth::os::pathKind(path) == plinth::os::PathKind::kMissing) return true;
-        std::string content;
-        if (!plinth::os::readRegularFile(path, SIZE_MAX, content)) return false;
-        const std::unique_ptr<comlog::PlistObject> root = comlog::parsePropertyList(content);
-        const comlog::PlistDictionary* logging =
-            comlog::asDictionary(getObjectValueFromDictionary(comlog::asDictionary(root.get()),
-                                                              "logging"));
-        return logging != nullptr && comlog::applyLogging(*logging, *record);
-    } catch (...) {
-        return false;
-    }
+    return comlog::applySettingsFile(path, *record);
 }
 
 bool read_loginfo_from(const char* path, tagAPPLOGGER_INFO_t* record) {

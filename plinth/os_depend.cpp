@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <memory>
@@ -356,7 +357,25 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-bool readRegularFile(const char* path, size_t maxSize, std::string& content) noexcept {
+namespace {
+
+// A file changed in any way differs in one of these.
+FileVersion versionOf(const struct stat& info) {
+    FileVersion version;
+    version.device = static_cast<unsigned long long>(info.st_dev);
+    version.inode = static_cast<unsigned long long>(info.st_ino);
+    version.size = static_cast<unsigned long long>(info.st_size);
+    version.modifiedSeconds = static_cast<long long>(info.st_mtim.tv_sec);
+    version.modifiedNanoseconds = info.st_mtim.tv_nsec;
+    version.changedSeconds = static_cast<long long>(info.st_ctim.tv_sec);
+    version.changedNanoseconds = info.st_ctim.tv_nsec;
+    return version;
+}
+
+}  // namespace
+
+bool readRegularFile(const char* path, size_t maxSize, std::string& content,
+                     FileVersion* version) noexcept {
     try {
         // Non-blocking: the open must not wait on a FIFO or a terminal either.
         FileDescriptor file(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -370,7 +389,10 @@ bool readRegularFile(const char* path, size_t maxSize, std::string& content) noe
         char chunk[65536];
         for (;;) {
             const ssize_t got = read(file.get(), chunk, sizeof chunk);
-            if (got == 0) return true;
+            if (got == 0) {
+                if (version != nullptr) *version = versionOf(info);
+                return true;
+            }
             if (got < 0) {
                 if (errno == EINTR) continue;
                 return false;
@@ -454,6 +476,30 @@ bool randomBytes(unsigned char* buffer, size_t size) {
         filled += static_cast<size_t>(got);
     }
     return true;
+}
+
+// Files as the log facility watches them.
+
+bool FileVersion::operator==(const FileVersion& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modifiedSeconds == other.modifiedSeconds &&
+           modifiedNanoseconds == other.modifiedNanoseconds &&
+           changedSeconds == other.changedSeconds &&
+           changedNanoseconds == other.changedNanoseconds;
+}
+
+FileLookup lookUpFile(const char* path, FileVersion* version) {
+    struct stat info;
+    if (stat(path, &info) != 0) return FileLookup::kMissing;
+    if (!S_ISREG(info.st_mode)) return FileLookup::kOther;
+    if (version != nullptr) *version = versionOf(info);
+    return FileLookup::kRegular;
+}
+
+long long wallClockNanoseconds() {
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
 }  // namespace os

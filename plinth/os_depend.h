@@ -74,10 +74,14 @@ private:
 // Writes all size bytes, resuming after interruptions and short writes.
 bool writeAll(int fd, const char* data, size_t size);
 
+struct FileVersion;
+
 // The whole content of the regular file at path, at most maxSize bytes; false
 // at once for anything else (a FIFO, a device, a directory: nothing is waited
-// for), for a larger file, or when it cannot be read.
-bool readRegularFile(const char* path, size_t maxSize, std::string& content) noexcept;
+// for), for a larger file, or when it cannot be read. version, when given,
+// receives the version of the file that was read.
+bool readRegularFile(const char* path, size_t maxSize, std::string& content,
+                     FileVersion* version = nullptr) noexcept;
 
 // Replaces the file at path with data: a reader sees the old file or the new
 // one, never a part; after a failure the old file is as it was and no
@@ -110,6 +114,31 @@ bool hashStandardizedPath(const char* name, unsigned long* hash) noexcept;
 
 // Fills buffer from the kernel's random source; false when it is unavailable.
 bool randomBytes(unsigned char* buffer, size_t size);
+
+// Files as the log facility watches them.
+
+// What tells one version of a file from another: replacing or rewriting the
+// file changes at least one of these.
+struct FileVersion {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    unsigned long long size = 0;
+    long long modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    long long changedSeconds = 0;
+    long changedNanoseconds = 0;
+
+    bool operator==(const FileVersion& other) const;
+    bool operator!=(const FileVersion& other) const { return !(*this == other); }
+};
+
+enum class FileLookup { kMissing, kRegular, kOther };
+
+// What stands at path, links followed; version is filled for a regular file.
+FileLookup lookUpFile(const char* path, FileVersion* version);
+
+// The wall clock the file system stamps files with, in nanoseconds since 1970.
+long long wallClockNanoseconds();
 
 }  // namespace os
 }  // namespace plinth

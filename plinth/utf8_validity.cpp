@@ -1,5 +1,6 @@
 #include "zv_plinth/utf8_validity.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace plinth {
@@ -44,6 +45,15 @@ size_t sequenceLength(const unsigned char* text, size_t available) {
 bool isValidUtf8(const unsigned char* text, size_t size) {
     size_t at = 0;
     while (at < size) {
+        // Paths and messages are mostly ASCII: eight bytes at a time while they are.
+        uint64_t word;
+        if (size - at >= sizeof word) {
+            std::memcpy(&word, text + at, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                at += sizeof word;
+                continue;
+            }
+        }
         const size_t length = sequenceLength(text + at, size - at);
         if (length == 0) return false;
         at += length;

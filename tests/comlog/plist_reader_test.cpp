@@ -177,6 +177,60 @@ TEST(ComlogPlist, SharedObjectsCannotExplode) {
     EXPECT_EQ(comlog::parsePropertyList(b.build(previous)), nullptr);
 }
 
+TEST(ComlogPlist, SharedBytesMayNotExceedABudgetTiedToTheFileSize) {
+    // A few kilobytes that hold one value and refer to it again and again:
+    // counted by objects this is small, counted by bytes it is not.
+    const std::string block(4000, 'x');
+    BplistBuilder data, ascii, wide;
+    const size_t bytes = data.data(block);
+    const size_t text = ascii.ascii(block);
+    const size_t accented = wide.utf16(std::u16string(2000, u'\u00e9'));
+    const std::string cases[] = {
+        data.build(data.array(std::vector<size_t>(200, bytes))),
+        ascii.build(ascii.array(std::vector<size_t>(200, text))),
+        wide.build(wide.array(std::vector<size_t>(200, accented))),
+    };
+    for (const std::string& file : cases) {
+        EXPECT_LT(file.size(), 16000u);
+        EXPECT_EQ(comlog::parsePropertyList(file), nullptr);
+    }
+
+    // Sharing within reason stays readable: one key and one value used by
+    // several dictionaries.
+    BplistBuilder modest;
+    const size_t key = modest.ascii("level");
+    const size_t value = modest.ascii(std::string(300, 'd'));
+    std::vector<size_t> dictionaries;
+    for (int i = 0; i < 8; ++i) dictionaries.push_back(modest.dict({{key, value}}));
+    const size_t root = modest.dict({{modest.ascii("all"), modest.array(dictionaries)}});
+    std::unique_ptr<PlistObject> parsed = comlog::parsePropertyList(modest.build(root));
+    ASSERT_NE(parsed, nullptr);
+    const PlistObject* all = entry(parsed.get(), "all");
+    ASSERT_NE(all, nullptr);
+    ASSERT_EQ(all->items.size(), 8u);
+    EXPECT_EQ(entry(all->items[7].get(), "level")->text, std::string(300, 'd'));
+}
+
+TEST(ComlogPlist, ListsAboveOneMegabyteAreRefused) {
+    const std::string filler(1024 * 1024, ' ');
+    const std::string small = xmlPlist("<dict><key>a</key><string>b</string></dict>");
+    ASSERT_NE(comlog::parsePropertyList(small), nullptr);
+    // White space is harmless in itself: only the size decides.
+    EXPECT_EQ(comlog::parsePropertyList(small + filler), nullptr);
+    const std::string justBelow = small + std::string(1024 * 1024 - small.size(), ' ');
+    EXPECT_NE(comlog::parsePropertyList(justBelow), nullptr);
+    // The large object comes last: every offset before it fits the two-byte table.
+    for (const size_t size : {size_t{1024 * 1024}, size_t{1024 * 1024 - 100}}) {
+        BplistBuilder b;
+        const size_t key = b.ascii("a");
+        const size_t root = b.dict({{key, key + 2}});
+        b.data(std::string(size, 'z'));
+        const std::string file = b.build(root);
+        EXPECT_EQ(comlog::parsePropertyList(file) != nullptr, file.size() <= 1024 * 1024)
+            << file.size();
+    }
+}
+
 TEST(ComlogPlist, CorruptedFilesNeverCrash) {
     BplistBuilder b;
     const size_t root = b.dict({{b.ascii("logging"), b.dict({{b.ascii("level"), b.ascii("d")}})},

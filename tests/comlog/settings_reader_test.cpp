@@ -2,7 +2,12 @@
 // the keys in their order, and the rules that make reading fail or stop.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "bplist_builder.h"
 #include "comlog_test_util.h"
@@ -165,6 +170,50 @@ TEST_F(ComlogSettings, BinaryPropertyListsWorkToo) {
     EXPECT_EQ(maxsize(), 4096u);
     record_ = defaults();
     EXPECT_FALSE(read(comlog_test::binaryLoggingSettings({{"path", "relative"}})));
+}
+
+TEST_F(ComlogSettings, FilesAboveOneMegabyteAreRefused) {
+    const std::string settings = xmlLogging({{"level", "d"}});
+    const size_t limit = 1024 * 1024;
+    EXPECT_TRUE(read(settings + std::string(limit - settings.size(), '\n')));
+    EXPECT_STREQ(record_.level, "d");
+    record_ = defaults();
+    EXPECT_FALSE(read(settings + std::string(limit - settings.size() + 1, '\n')));
+    EXPECT_STREQ(record_.level, "e");
+}
+
+// The parsed file is kept between calls; whatever changes it must show at once.
+TEST_F(ComlogSettings, EveryChangeOfTheFileShowsAtTheNextRead) {
+    const std::string first = xmlLogging({{"level", "d"}, {"AppId", "first"}});
+    const std::string second = xmlLogging({{"level", "i"}, {"AppId", "other"}});
+    ASSERT_EQ(first.size(), second.size());
+    comlog_test::writeFile(path(), first);
+    // Only a file whose last change lies a while back is kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(readLogInfoWithFile(path().c_str(), &record_));
+    ASSERT_STREQ(record_.AppId, "first");
+    ASSERT_TRUE(readLogInfoWithFile(path().c_str(), &record_));
+    ASSERT_STREQ(record_.AppId, "first");
+
+    // Rewritten in place with the same size, at once.
+    comlog_test::writeFile(path(), second);
+    record_ = defaults();
+    ASSERT_TRUE(readLogInfoWithFile(path().c_str(), &record_));
+    EXPECT_STREQ(record_.AppId, "other");
+    EXPECT_STREQ(record_.level, "i");
+
+    // Replaced by another file, then made unusable, then removed.
+    const std::string replacement = dir_ / "replacement.plist";
+    comlog_test::writeFile(replacement, first);
+    ASSERT_EQ(rename(replacement.c_str(), path().c_str()), 0);
+    ASSERT_TRUE(readLogInfoWithFile(path().c_str(), &record_));
+    EXPECT_STREQ(record_.AppId, "first");
+    comlog_test::writeFile(path(), xmlLogging({{"path", "relative.log"}}));
+    EXPECT_FALSE(readLogInfoWithFile(path().c_str(), &record_));
+    ASSERT_EQ(unlink(path().c_str()), 0);
+    record_ = defaults();
+    EXPECT_TRUE(readLogInfoWithFile(path().c_str(), &record_));
+    EXPECT_STREQ(record_.AppId, "");
 }
 
 TEST_F(ComlogSettings, BadArguments) {
