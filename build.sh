@@ -7,6 +7,8 @@
 #   ./build.sh demo    set up, build the module, its plug-in and the example
 #                      host program only, and run it
 #   ./build.sh bench   set up, build and run the benchmarks, pinned to one core
+#   ./build.sh package set up, build for /usr in build-deb, make the Debian
+#                      packages with cpack and check them
 #
 # Environment: BUILD_DIR (default build), ZORVIK_SANITIZE=1 for an
 # AddressSanitizer + UndefinedBehaviorSanitizer build, ZORVIK_M32=1 for the
@@ -18,7 +20,9 @@ cd "$(dirname "$0")"
 action=${1:-build}
 m32=${ZORVIK_M32:-0}
 sanitize=${ZORVIK_SANITIZE:-0}
-if [ "$m32" = 1 ]; then BUILD_DIR=${BUILD_DIR:-build-m32}; else BUILD_DIR=${BUILD_DIR:-build}; fi
+if [ "$m32" = 1 ]; then BUILD_DIR=${BUILD_DIR:-build-m32}; fi
+if [ "$action" = package ]; then BUILD_DIR=${BUILD_DIR:-build-deb}; fi
+BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
 
 packages() {
@@ -83,5 +87,14 @@ case "$action" in
         # Pinned to one core (BENCH_CPU, default 2) so that figures do not
         # depend on migrations between cores; each program repeats its runs.
         for b in "$BUILD_DIR"/bin/bench_*; do taskset -c "${BENCH_CPU:-2}" "$b"; done ;;
-    *) echo "usage: $0 [setup|build|test|demo|bench]" >&2; exit 2 ;;
+    package)
+        # Debian's layout (multiarch library directory), the module, plug-in and tool only.
+        setup
+        cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+            -DZORVIK_BUILD_TESTS=OFF -DZORVIK_BUILD_BENCH=OFF -DZORVIK_BUILD_TOOL=ON
+        cmake --build "$BUILD_DIR" -j "$JOBS"
+        rm -f "$BUILD_DIR"/*.deb
+        (cd "$BUILD_DIR" && cpack -G DEB)
+        sh tests/packaging/check_debs.sh "$BUILD_DIR" ;;
+    *) echo "usage: $0 [setup|build|test|demo|bench|package]" >&2; exit 2 ;;
 esac
