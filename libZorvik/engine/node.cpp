@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -24,9 +25,19 @@ bool isPrefix(const std::string& prefix) {
             xmlValidateNCName(reinterpret_cast<const xmlChar*>(prefix.c_str()), 0) == 0);
 }
 
+std::atomic<long> liveNodes{0};
+
 }  // namespace
 
+long liveNodeCount() noexcept { return liveNodes.load(std::memory_order_relaxed); }
+
 // ---- Node
+
+Node::Node(Kind kind, bool cdata) noexcept : kind_(kind), cdata_(cdata) {
+    liveNodes.fetch_add(1, std::memory_order_relaxed);
+}
+
+Node::~Node() { liveNodes.fetch_sub(1, std::memory_order_relaxed); }
 
 void Node::release() noexcept {
     if (--references_ != 0) return;

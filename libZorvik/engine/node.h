@@ -86,8 +86,8 @@ public:
     Document* asDocument() noexcept;
 
 protected:
-    Node(Kind kind, bool cdata) noexcept : kind_(kind), cdata_(cdata) {}
-    virtual ~Node() = default;
+    Node(Kind kind, bool cdata) noexcept;
+    virtual ~Node();
 
     // The same kind and content without children; throws std::bad_alloc.
     virtual Ref<Node> shallowCopy() const = 0;
@@ -124,6 +124,10 @@ private:
 
 // The kind number of a node, 0 for none.
 int kindNumber(const Node* node) noexcept;
+
+// How many nodes are alive in the process: tests check after each of them
+// that nothing was left behind.
+long liveNodeCount() noexcept;
 
 // Text, CDATA, comment, processing instruction, attribute, namespace and DTD.
 class LeafNode final : public Node {
