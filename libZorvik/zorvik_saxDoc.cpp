@@ -1,6 +1,8 @@
 #include "zv_adapter/zorvik_saxDoc.h"
 
 #include "zv_adapter/document_end_probe.h"
+#include "zv_adapter/probed_document.h"
+#include "zv_engine/xml_parser.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,14 @@
 #include "common_api.h"
 
 using zorvik::engine::EventParser;
+
+namespace {
+
+// The load options of CZorvik_DomDoc, which the document built along the probe stands in for.
+constexpr unsigned long kLoadOptions =
+    zorvik::engine::kPreserveCDATA | zorvik::engine::kValidate;  // 0x1002000
+
+}  // namespace
 
 zorvik_SaxDelegate::~zorvik_SaxDelegate() { std::free(state_.rootElementName); }
 
@@ -60,18 +70,26 @@ namespace zorvik {
 namespace adapter {
 
 unsigned int probeDocumentEnd(const unsigned char* data, unsigned long size, bool* isExistAppData,
-                              unsigned long* finishedLine, unsigned long* finishedColumn) noexcept {
+                              unsigned long* finishedLine, unsigned long* finishedColumn,
+                              ProbedDocument* alongside) noexcept {
     EventParser parser;
     if (!parser.open(data, size)) {
         ZV_LOG('e', 0, "[NSXMLParser initWithData:] failed. ");
         return kFailed;
     }
+    // Without memory for the build the probe still runs; the load parses again.
+    const bool building = alongside != nullptr && parser.buildDocument(kLoadOptions);
     zorvik_SaxDelegate delegate;
     parser.parse(delegate);
     // Refused input: where its root ends is no longer the question.
     if (parser.entityLimitExceeded()) {
         ZV_LOG('e', 0, "Entity expansion past the limit.");
         return kFailed;
+    }
+    if (building) {
+        zorvik::engine::Ref<zorvik::engine::Document> built = parser.takeDocument(alongside->end_);
+        if (alongside->document_ != nullptr) alongside->document_->release();
+        alongside->document_ = built.leak();
     }
 
     if (!delegate.isFinishedRead()) return delegate.isParseStarted() ? kRootNotClosed : kFailed;

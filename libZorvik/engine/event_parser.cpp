@@ -5,12 +5,30 @@
 #include <libxml/parserInternals.h>
 
 #include <climits>
+#include <cstring>
+#include <new>
 
+#include "zv_engine/streaming_build.h"
+#include "zv_engine/tree_builder.h"
+#include "zv_engine/xml_parser.h"
 #include "zv_xml_setup/entity_budget.h"
 #include "zv_xml_setup/libxml2_setup.h"
 
 namespace zorvik {
 namespace engine {
+
+// The document built along the parse, up to the end of the first top-level element.
+struct EventParser::Build {
+    explicit Build(unsigned long loadOptions)
+        : preserveCDATA((loadOptions & kPreserveCDATA) != 0) {}
+
+    TreeBuilder builder;
+    const bool preserveCDATA;
+    bool started = false;    // the first top-level element has started
+    bool finished = false;   // it has ended, cleanly, `end` bytes into the buffer
+    bool abandoned = false;  // the loader would have to judge the text itself
+    unsigned long end = 0;
+};
 
 // libxml2 calls back with its parser context (or the context of an entity's
 // content, which inherits _private); events after a halt are dropped.
@@ -38,10 +56,73 @@ struct EventDispatch {
         return parser.qualifiedName_.c_str();
     }
 
+    // Runs one step of the build while it goes on; a failed allocation
+    // abandons the build, never the parse.
+    template <class Step>
+    static void buildStep(EventParser& parser, Step&& step) {
+        EventParser::Build* build = parser.build_.get();
+        if (build == nullptr || build->finished || build->abandoned) return;
+        try {
+            step(*build);
+        } catch (...) {
+            build->abandoned = true;
+        }
+    }
+
+    // The first top-level element has ended: the document is complete if
+    // nothing so far makes the loader's parse of the same bytes differ.
+    static void finishBuild(EventParser::Build& build, const xmlParserCtxt& ctxt) {
+        const xmlParserInput* input = ctxt.input;
+        if (ctxt.wellFormed == 0 || ctxt.inputNr != 1 || input == nullptr ||
+            input->buf == nullptr || input->buf->encoder != nullptr || input->cur < input->base) {
+            build.abandoned = true;
+            return;
+        }
+        // Without an encoder the parser's bytes are the buffer's own.
+        build.end = input->consumed + static_cast<unsigned long>(input->cur - input->base);
+        build.finished = true;
+    }
+
+    // This parse keeps an "&" of an attribute value (or a namespace URI) as
+    // "&#38;", where the loader, which substitutes entities, has "&".
+    static bool holdsAmpersand(int namespaceCount, const xmlChar** namespaces,
+                               int attributeCount, const xmlChar** attributes) {
+        for (int i = 0; i < namespaceCount; ++i) {
+            const xmlChar* uri = namespaces[2 * i + 1];
+            if (uri != nullptr && xmlStrchr(uri, '&') != nullptr) return true;
+        }
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar* value = attributes[5 * i + 3];
+            const xmlChar* valueEnd = attributes[5 * i + 4];
+            if (std::memchr(value, '&', static_cast<size_t>(valueEnd - value)) != nullptr)
+                return true;
+        }
+        return false;
+    }
+
     static void startElement(void* ctx, const xmlChar* localname, const xmlChar* prefix,
-                             const xmlChar*, int, const xmlChar**, int, int, const xmlChar**) {
+                             const xmlChar*, int namespaceCount, const xmlChar** namespaces,
+                             int attributeCount, int defaultedCount, const xmlChar** attributes) {
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr) return;
+        buildStep(*parser, [&](EventParser::Build& build) {
+            if (!build.started) {
+                // A document type declaration can change what the loader
+                // makes of the text (entities, defaults, validation).
+                const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+                if (ctxt->myDoc == nullptr || ctxt->myDoc->intSubset != nullptr) {
+                    build.abandoned = true;
+                    return;
+                }
+                build.started = true;
+            }
+            if (holdsAmpersand(namespaceCount, namespaces, attributeCount, attributes)) {
+                build.abandoned = true;
+                return;
+            }
+            streaming::startElement(build.builder, localname, prefix, namespaceCount, namespaces,
+                                    attributeCount, defaultedCount, attributes);
+        });
         if (const char* name = qualifiedName(*parser, localname, prefix))
             parser->handler_->didStartElement(*parser, name);
     }
@@ -50,8 +131,58 @@ struct EventDispatch {
                            const xmlChar*) {
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr) return;
+        buildStep(*parser, [&](EventParser::Build& build) {
+            build.builder.endElement();
+            if (build.builder.current().kind() == Kind::Document)
+                finishBuild(build, *static_cast<xmlParserCtxtPtr>(ctx));
+        });
         if (const char* name = qualifiedName(*parser, localname, prefix))
             parser->handler_->didEndElement(*parser, name);
+    }
+
+    // ---- content, only while the document is built
+
+    static void characters(void* ctx, const xmlChar* text, int length) {
+        EventParser* parser = liveParserOf(ctx);
+        if (parser == nullptr) return;
+        const auto& ctxt = *static_cast<xmlParserCtxtPtr>(ctx);
+        buildStep(*parser, [&](EventParser::Build& build) {
+            streaming::characters(build.builder, ctxt, text, length);
+        });
+    }
+
+    static void ignoreWhitespace(void*, const xmlChar*, int) {}
+
+    static void cdataBlock(void* ctx, const xmlChar* text, int length) {
+        EventParser* parser = liveParserOf(ctx);
+        if (parser == nullptr) return;
+        buildStep(*parser, [&](EventParser::Build& build) {
+            streaming::cdataBlock(build.builder, text, length, build.preserveCDATA);
+        });
+    }
+
+    // Inside the internal subset they belong to the DTD, which ends the build anyway.
+    static void comment(void* ctx, const xmlChar* text) {
+        EventParser* parser = liveParserOf(ctx);
+        if (parser == nullptr || static_cast<xmlParserCtxtPtr>(ctx)->inSubset != 0) return;
+        buildStep(*parser,
+                  [&](EventParser::Build& build) { streaming::comment(build.builder, text); });
+    }
+
+    static void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+        EventParser* parser = liveParserOf(ctx);
+        if (parser == nullptr || static_cast<xmlParserCtxtPtr>(ctx)->inSubset != 0) return;
+        buildStep(*parser, [&](EventParser::Build& build) {
+            streaming::processingInstruction(build.builder, target, data);
+        });
+    }
+
+    static void buildInto(xmlSAXHandler* sax) {
+        sax->characters = &characters;
+        sax->ignorableWhitespace = &ignoreWhitespace;
+        sax->cdataBlock = &cdataBlock;
+        sax->comment = &comment;
+        sax->processingInstruction = &processingInstruction;
     }
 
     // Warnings stay silent, and so do namespace errors: names are taken as
@@ -81,6 +212,8 @@ struct EventDispatch {
         sax->externalSubset = &ignoreExternalSubset;
     }
 };
+
+EventParser::EventParser() noexcept = default;
 
 EventParser::~EventParser() {
     if (context_ == nullptr) return;
@@ -116,6 +249,43 @@ bool EventParser::open(const unsigned char* data, unsigned long size) noexcept {
     context_ = ctxt;
     size_ = size;
     return true;
+}
+
+bool EventParser::buildDocument(unsigned long loadOptions) noexcept {
+    if (context_ == nullptr || build_ != nullptr) return false;
+    build_.reset(new (std::nothrow) Build(loadOptions));
+    if (build_ == nullptr) return false;
+    try {
+        build_->builder.startDocument();
+    } catch (...) {
+        build_.reset();
+        return false;
+    }
+    EventDispatch::buildInto(context_->sax);
+    return true;
+}
+
+// The declaration's values as libxml2's own end of the document leaves them
+// (the parse may have stopped at the bytes behind the element).
+Ref<Document> EventParser::takeDocument(unsigned long& end) noexcept {
+    end = 0;
+    if (build_ == nullptr || !build_->finished || build_->abandoned) return {};
+    const xmlDoc* parsed = context_->myDoc;
+    if (parsed == nullptr) return {};
+    Document& document = build_->builder.document();
+    const xmlChar* encoding = parsed->encoding;
+    if (encoding == nullptr) encoding = context_->encoding;
+    if (encoding == nullptr && context_->inputNr > 0 && context_->inputTab[0] != nullptr)
+        encoding = context_->inputTab[0]->encoding;
+    if ((parsed->version != nullptr &&
+         !document.setVersion(reinterpret_cast<const char*>(parsed->version))) ||
+        (encoding != nullptr &&
+         !document.setCharacterEncoding(reinterpret_cast<const char*>(encoding))))
+        return {};
+    document.setStandalone(parsed->standalone == 1);
+    end = build_->end;
+    build_->finished = false;  // taken
+    return build_->builder.finish();
 }
 
 bool EventParser::parse(EventHandler& handler) noexcept {

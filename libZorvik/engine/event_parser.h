@@ -4,7 +4,10 @@
 #ifndef ZORVIK_ENGINE_EVENT_PARSER_H
 #define ZORVIK_ENGINE_EVENT_PARSER_H
 
+#include <memory>
 #include <string>
+
+#include "zv_engine/node.h"
 
 struct _xmlParserCtxt;
 
@@ -37,7 +40,7 @@ public:
     static constexpr long kPrematureDocumentEnd = 5;  // also given for content after the root
     static constexpr long kAbortedByHandler = 512;
 
-    EventParser() = default;
+    EventParser() noexcept;
     ~EventParser();
     EventParser(const EventParser&) = delete;
     EventParser& operator=(const EventParser&) = delete;
@@ -50,6 +53,17 @@ public:
     // From inside an event: no further events but the end of the document.
     void abortParsing() noexcept;
 
+    // Before parse(): the content events also build the document that the
+    // loader (with these load options) makes of the bytes up to the end of
+    // the first top-level element, where this parse can stand for the
+    // loader's: no document type declaration, no encoding to convert and no
+    // error before that end. False when the parser is not open or memory
+    // runs out; the parse itself is the same either way.
+    bool buildDocument(unsigned long loadOptions) noexcept;
+    // After parse(): that document, and in `end` the number of bytes up to
+    // the end of that element; null when it could not be built so.
+    Ref<Document> takeDocument(unsigned long& end) noexcept;
+
     // Position in the document during an event, line counted from 1; 0 when unknown.
     unsigned long lineNumber() const noexcept;
     unsigned long columnNumber() const noexcept;
@@ -61,6 +75,7 @@ public:
 
 private:
     friend struct EventDispatch;
+    struct Build;
 
     void noteError(long code, bool fatal) noexcept;
     void halt(long code) noexcept;
@@ -75,6 +90,7 @@ private:
     bool entityLimitExceeded_ = false;
     const xml_setup::EntityBudget* entities_ = nullptr;  // during parse()
     unsigned long size_ = 0;
+    std::unique_ptr<Build> build_;
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 
 #include "zv_xml_setup/entity_budget.h"
 #include "zv_xml_setup/libxml2_setup.h"
+#include "zv_engine/streaming_build.h"
 #include "zv_engine/tree_builder.h"
 #include "zv_engine/tree_import.h"
 #include "zv_plinth/os_depend.h"
@@ -80,45 +81,12 @@ bool declaresElements(const xmlDtd* subset) {
 
 // ---- the streaming parse: libxml2's events build our tree directly
 
-bool isBlank(const xmlChar* text, int length) {
-    for (int i = 0; i < length; ++i) {
-        if (!IS_BLANK_CH(text[i])) return false;
-    }
-    return true;
-}
-
-bool isPlainText(const Node* node) { return node->kind() == Kind::Text && !node->isCData(); }
-
-// libxml2's rule for blanks its own trees drop (it cannot apply it without
-// a tree): kept under xml:space="preserve", as the only content of an
-// element, and beside text (mixed content); dropped between elements.
-bool dropsBlank(const xmlParserCtxt& ctxt, const ParentNode& parent) {
-    if (ctxt.space != nullptr && *ctxt.space == 1) return false;
-    if (parent.kind() != Kind::Element) return false;
-    const xmlChar* next = ctxt.input->cur;
-    if (next[0] != '<' && next[0] != '\r') return false;
-    const std::vector<Node*>& children = parent.children();
-    if (children.empty()) return !(next[0] == '<' && next[1] == '/');
-    return !isPlainText(children.back()) && !isPlainText(children.front());
-}
-
 void startElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*,
                   int namespaceCount, const xmlChar** namespaces, int attributeCount,
                   int defaultedCount, const xmlChar** attributes) {
     build(ctx, [&](TreeBuilder& builder) {
-        builder.startElement(qualifiedName(prefix, localname));
-        for (int i = 0; i < namespaceCount; ++i) {
-            const xmlChar* declaredPrefix = namespaces[2 * i];
-            builder.addNamespace(declaredPrefix != nullptr ? chars(declaredPrefix) : "",
-                                 chars(namespaces[2 * i + 1]));
-        }
-        // Values defaulted from the DTD are left out, as libxml2's trees do.
-        for (int i = 0; i < attributeCount - defaultedCount; ++i) {
-            const xmlChar** attribute = attributes + 5 * i;
-            builder.addAttribute(
-                qualifiedName(attribute[1], attribute[0]),
-                std::string(chars(attribute[3]), static_cast<size_t>(attribute[4] - attribute[3])));
-        }
+        streaming::startElement(builder, localname, prefix, namespaceCount, namespaces,
+                                attributeCount, defaultedCount, attributes);
     });
 }
 
@@ -128,33 +96,29 @@ void endElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
 
 void characters(void* ctx, const xmlChar* text, int length) {
     const auto& ctxt = *static_cast<xmlParserCtxtPtr>(ctx);
-    build(ctx, [&](TreeBuilder& builder) {
-        if (isBlank(text, length) && dropsBlank(ctxt, builder.current())) return;
-        builder.text(chars(text), static_cast<size_t>(length), false);
-    });
+    build(ctx,
+          [&](TreeBuilder& builder) { streaming::characters(builder, ctxt, text, length); });
 }
 
 void ignoreWhitespace(void*, const xmlChar*, int) {}
 
 void cdataBlock(void* ctx, const xmlChar* text, int length) {
     const bool cdata = sessionOf(ctx).preserveCDATA;
-    build(ctx, [&](TreeBuilder& builder) {
-        builder.text(chars(text), static_cast<size_t>(length), cdata);
-    });
+    build(ctx,
+          [&](TreeBuilder& builder) { streaming::cdataBlock(builder, text, length, cdata); });
 }
 
 // Comments and instructions inside the internal subset belong to the DTD.
 void comment(void* ctx, const xmlChar* text) {
     if (static_cast<xmlParserCtxtPtr>(ctx)->inSubset != 0) return xmlSAX2Comment(ctx, text);
-    build(ctx, [&](TreeBuilder& builder) { builder.comment(chars(text)); });
+    build(ctx, [&](TreeBuilder& builder) { streaming::comment(builder, text); });
 }
 
 void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
     if (static_cast<xmlParserCtxtPtr>(ctx)->inSubset != 0)
         return xmlSAX2ProcessingInstruction(ctx, target, data);
-    build(ctx, [&](TreeBuilder& builder) {
-        builder.processingInstruction(chars(target), data != nullptr ? chars(data) : "");
-    });
+    build(ctx,
+          [&](TreeBuilder& builder) { streaming::processingInstruction(builder, target, data); });
 }
 
 // A reference to an undeclared entity where libxml2 lets it pass adds nothing.

@@ -110,6 +110,88 @@ TEST(HandleDocument, AContainerWhoseRootNeverClosesGivesCode6) {
     EXPECT_TRUE(log.has('e', "DivideXMLandAppData() failed."));
 }
 
+// The probe's parse of a container may also build its document. Whichever
+// way it is loaded, a container gives what the probe and a load of its XML
+// part as text give: the same code, the same records in the same order, the
+// same document.
+TEST(HandleDocument, AContainerLoadsAsTheProbeAndItsXmlTextDo) {
+    struct Case {
+        const char* label;
+        std::string head;
+        std::string tail;  // the two together are the container
+    };
+    const std::string deep = [] {
+        std::string text = "<cmd>";
+        for (int i = 0; i < 150; ++i) text += "<d k=\"" + std::to_string(i) + "\">";
+        for (int i = 0; i < 150; ++i) text += "</d>";
+        return text + "</cmd>";
+    }();
+    const Case kCases[] = {
+        {"Plain", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<cmd a=\"1\"><b>x</b></cmd>",
+         "\x01\x02"},
+        {"NoData", "<cmd>\n  <item id=\"1\">\n    <n>t</n>\n  </item>\n</cmd>", ""},
+        {"Mixed", "<!--c--><cmd>a <b>&amp;</b><![CDATA[<x>]]><?p d?></cmd>", "\n<more/>"},
+        {"Deep", deep, "tail"},
+        {"AmpersandInAttribute", "<cmd a=\"x&amp;y\"/><cmd></cmd>", "1"},
+        {"WithDtd", "<!DOCTYPE cmd [<!ENTITY e \"v\">]><cmd>&e;</cmd>", "zz"},
+        {"InvalidDtd", "<!DOCTYPE cmd [<!ELEMENT cmd EMPTY>]><cmd><x/></cmd>", "zz"},
+        {"Latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><cmd>caf\xe9</cmd>", "d"},
+        {"MarkerInComment", "<cmd><!-- </cmd> --></cmd>", "d"},
+        {"MarkerInNestedCmd", "<cmd><cmd>x</cmd>", "</cmd>d"},
+        {"RootEndWithBlank", "<cmd>x</cmd >", "<y/></cmd>"},
+        {"EmptyRoot", "<cmd/>", "\n</cmd>"},
+        {"NulInText", std::string("<cmd>a\0b</cmd>", 14), "d"},
+        {"NotUtf8", "<cmd>\xff</cmd>", "d"},
+        {"OtherRoot", "<root><a>x</a></root>", "</cmd>"},
+    };
+    LogCapture log;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const std::string container = c.head + c.tail;
+        const size_t marker = container.find("</cmd>");
+        // The XML part ends behind the first marker, the rest is application data.
+        const std::string xml = container.substr(0, marker == std::string::npos ? 0 : marker + 6);
+        const std::string appData = container.substr(xml.size());
+        // What the old way gives: the probe over the whole container, then
+        // the XML part loaded as text.
+        log.take();
+        bool closed = false;
+        unsigned long line = 0;
+        unsigned long column = 0;
+        const Bytes bytes = bytesOf(container);
+        const unsigned int probed =
+            XMLParseExec(bytes.data(), bytes.size(), &closed, &line, &column);
+        unsigned int textCode = 99;
+        void* asText = load(xml, 0, &textCode);
+        std::vector<LogRecord> expected = log.take();
+
+        unsigned int code = 99;
+        void* doc = load(container, 1, &code);
+        const std::vector<LogRecord> records = log.take();
+        if (probed != 0 || marker == std::string::npos) {
+            // A failed split: compared elsewhere; here only that nothing loaded.
+            EXPECT_EQ(doc, nullptr);
+            DeleteDoc(asText);
+            continue;
+        }
+        EXPECT_EQ(code, textCode);
+        ASSERT_EQ(doc != nullptr, asText != nullptr);
+        if (doc != nullptr) {
+            EXPECT_EQ(textOf(doc), textOf(asText));
+            EXPECT_EQ(appDataOf(doc), bytesOf(appData));
+        }
+        std::vector<std::string> got;
+        std::vector<std::string> want;
+        for (const LogRecord& r : records)
+            got.push_back(r.level + (" " + r.file + " " + r.message));
+        for (const LogRecord& r : expected)
+            want.push_back(r.level + (" " + r.file + " " + r.message));
+        EXPECT_EQ(got, want);
+        DeleteDoc(doc);
+        DeleteDoc(asText);
+    }
+}
+
 TEST(HandleDocument, EveryKindButOneMeansXmlTextOnly) {
     for (const int kind : {2, 0, -1}) {
         LogCapture log;

@@ -8,6 +8,7 @@
 
 #include "common_api.h"
 #include "zorvik/zorvik.h"
+#include "zv_adapter/document_end_probe.h"
 
 namespace zorvik {
 
@@ -67,10 +68,18 @@ unsigned int DivideXMLandAppData(const unsigned char* pData, unsigned long size,
                static_cast<void*>(pAppDataSize));
         return kBadParameter;
     }
+    return divideContainer(pData, size, pXMLdata, pXMLdataSize, pAppData, pAppDataSize, nullptr);
+}
+
+unsigned int zorvik::divideContainer(const unsigned char* pData, unsigned long size,
+                                     char** pXMLdata, unsigned long* pXMLdataSize,
+                                     unsigned char** pAppData, unsigned long* pAppDataSize,
+                                     adapter::ProbedDocument* probedDocument) {
     bool rootClosed = false;
     unsigned long line = 0;
     unsigned long column = 0;
-    const unsigned int probed = XMLParseExec(pData, size, &rootClosed, &line, &column);
+    const unsigned int probed =
+        adapter::probeDocumentEnd(pData, size, &rootClosed, &line, &column, probedDocument);
     if (probed != kOk) return failSplit(probed, pXMLdata, pAppData, pAppDataSize);
 
     // The split is made at the marker; the probe only vouches that the XML is complete.

@@ -4,6 +4,16 @@
 
 namespace zorvik {
 
+namespace adapter {
+class ProbedDocument;
+}
+
+// DivideXMLandAppData on arguments already checked; with probedDocument,
+// the probe also builds the document of the XML part where it can.
+unsigned int divideContainer(const unsigned char* pData, unsigned long size, char** pXMLdata,
+                             unsigned long* pXMLdataSize, unsigned char** pAppData,
+                             unsigned long* pAppDataSize, adapter::ProbedDocument* probedDocument);
+
 // A new NUL-terminated copy of size bytes (free it with free), or null when
 // it cannot be allocated.
 char* copyAsText(const unsigned char* bytes, unsigned long size);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "common_api.h"
+#include "zv_adapter/probed_document.h"
 #include "zv_handle/container.h"
 #include "zorvik/zorvik.hpp"
 
@@ -25,11 +26,14 @@ CZorvik_DomDoc* newWrapper() {
     return doc;
 }
 
-// The XML text as a NUL-terminated copy and, for a container, its application data.
+// The XML text as a NUL-terminated copy and, for a container, its application
+// data and the document the probe built of the XML text, if it could.
 struct SplitInput {
     char* xml = nullptr;
+    unsigned long xmlSize = 0;
     unsigned char* appData = nullptr;
     unsigned long appDataSize = 0;
+    zorvik::adapter::ProbedDocument probed;
 
     SplitInput() = default;
     SplitInput(const SplitInput&) = delete;
@@ -45,16 +49,16 @@ unsigned int splitInput(const unsigned char* bytes, unsigned long size, int kind
         in.xml = zorvik::copyAsText(bytes, size);
         return in.xml != nullptr ? zorvik::kOk : zorvik::kFailed;
     }
-    unsigned long xmlSize = 0;
-    const unsigned int code =
-        DivideXMLandAppData(bytes, size, &in.xml, &xmlSize, &in.appData, &in.appDataSize);
+    const unsigned int code = zorvik::divideContainer(bytes, size, &in.xml, &in.xmlSize,
+                                                      &in.appData, &in.appDataSize, &in.probed);
     if (code != zorvik::kOk) ZV_LOG('e', 0, "DivideXMLandAppData() failed.");
     return code;
 }
 
 // Loads the text and keeps the application data; false after the failure is logged.
-bool loadInto(CZorvik_DomDoc& doc, const SplitInput& in) {
-    if (!doc.LoadXMLData(in.xml)) {
+// The document built by the probe is the one LoadXMLData would make of the text.
+bool loadInto(CZorvik_DomDoc& doc, SplitInput& in) {
+    if (!in.probed.storeInto(doc, in.xml, in.xmlSize) && !doc.LoadXMLData(in.xml)) {
         ZV_LOG('e', 0, "LoadXMLData() failed.");
         return false;
     }
