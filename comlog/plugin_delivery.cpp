@@ -4,8 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "common_api.h"
 #include "zv_comlog/comlog_names.h"
 #include "zv_comlog/plugin_delivery.h"
+#include "zv_plinth/named_lock.h"
 #include "zv_plinth/os_depend.h"
 #include "zorvik/comlog.hpp"
 #include "zorvik/plinth.hpp"
@@ -23,7 +25,11 @@ void loadPlugin(const char* pluginPath) {
     const char* lockPath =
         plinth::create_standard_mutex_name(comlog::kLoadLockName, lockBuffer, sizeof lockBuffer);
     void* lock = nullptr;
-    if (plinth::multi_thread_lock(lockPath, &lock, comlog::kLoadLockTimeoutMs) != 0) return;
+    long brokenHolder = 0;
+    if (plinth::detail::lockNamed(lockPath, &lock, comlog::kLoadLockTimeoutMs, &brokenHolder) !=
+        plinth::LockResult::kHeld) {
+        return;
+    }
     // Not tested again under the lock: a caller that waited loads the same
     // plug-in once more and stores the same values.
     if (void* bundle = plinth::os::loadPlugin(pluginPath)) {
@@ -33,6 +39,11 @@ void loadPlugin(const char* pluginPath) {
         loggerBundle.store(bundle, std::memory_order_release);
     }
     plinth::multi_thread_unlock(lock);
+    // Told only now that the plug-in is loaded and the lock free: this record
+    // goes straight to the plug-in.
+    if (brokenHolder != 0) {
+        ZV_LOG('d', 0, "stale lock broken. lockPath[%s] holder[%ld]", lockPath, brokenHolder);
+    }
 }
 
 // The plug-in's path beside this module, worked out once: the module does

@@ -1,5 +1,8 @@
 // Named locks between threads and processes: the lock is a directory at the
 // lock path, so every holder that computes the same path is excluded alike.
+#include "zv_plinth/named_lock.h"
+
+#include <cassert>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -11,8 +14,6 @@
 
 namespace plinth {
 namespace {
-
-enum LockResult { kHeld = 0, kTimedOut = 1, kNotSetUp = 2, kBadParameter = 3 };
 
 // What a lock handle points to: the path of the lock it holds.
 class LockObject {
@@ -37,37 +38,61 @@ private:
     char* path_;
 };
 
+struct ResultName {
+    LockResult result;
+    const char* name;
+};
+constexpr ResultName kResultNames[] = {
+    {LockResult::kHeld, "held"},
+    {LockResult::kTimedOut, "timed out"},
+    {LockResult::kNotSetUp, "not set up"},
+    {LockResult::kBadParameter, "bad parameter"},
+};
+
 // Tries until the deadline, the first attempt included. The deadline is kept
 // on the monotonic clock so that a change of the wall clock cannot stretch or
-// cut the wait.
-int waitForLock(const LockObject& lock, unsigned int timeoutMs) {
+// cut the wait. A lock whose recorded holder has died is broken and tried
+// again at once.
+LockResult waitForLock(const LockObject& lock, unsigned int timeoutMs, long* brokenHolder) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     const std::chrono::milliseconds pause(timeoutMs / 10);
     while (Clock::now() < deadline) {
         switch (os::tryCreateLock(lock.path())) {
             case os::LockAttempt::kAcquired:
-                return kHeld;
+                return LockResult::kHeld;
             case os::LockAttempt::kFailed:
-                return kNotSetUp;
+                return LockResult::kNotSetUp;
             case os::LockAttempt::kBusy:
+                if (os::breakLockOfGoneHolder(lock.path(), brokenHolder)) break;
                 std::this_thread::sleep_for(pause);
                 break;
         }
     }
-    return kTimedOut;
+    return LockResult::kTimedOut;
 }
 
 }  // namespace
 
-int multi_thread_lock(const char* lockPath, void** handle, unsigned int timeoutMs) {
-    if (!lockPath || !handle) return kBadParameter;
-    if (!detail::isValidUtf8(lockPath)) return kNotSetUp;
+const char* lockResultName(int result) {
+    for (const ResultName& entry : kResultNames) {
+        if (static_cast<int>(entry.result) == result) return entry.name;
+    }
+    return "unknown";
+}
+
+namespace detail {
+
+LockResult lockNamed(const char* lockPath, void** handle, unsigned int timeoutMs,
+                     long* brokenHolder) {
+    *brokenHolder = 0;
+    if (!lockPath || !handle) return LockResult::kBadParameter;
+    if (!isValidUtf8(lockPath)) return LockResult::kNotSetUp;
     os::createParentDirectories(lockPath);
     LockObject* lock = LockObject::create(lockPath);
-    if (!lock) return kNotSetUp;
-    const int result = waitForLock(*lock, timeoutMs);
-    if (result == kHeld) {
+    if (!lock) return LockResult::kNotSetUp;
+    const LockResult result = waitForLock(*lock, timeoutMs, brokenHolder);
+    if (result == LockResult::kHeld) {
         *handle = lock;
     } else {
         delete lock;
@@ -75,9 +100,17 @@ int multi_thread_lock(const char* lockPath, void** handle, unsigned int timeoutM
     return result;
 }
 
+}  // namespace detail
+
+int multi_thread_lock(const char* lockPath, void** handle, unsigned int timeoutMs) {
+    long brokenHolder = 0;
+    return static_cast<int>(detail::lockNamed(lockPath, handle, timeoutMs, &brokenHolder));
+}
+
 bool multi_thread_unlock(void* const& handle) {
     if (handle) {
         LockObject* lock = static_cast<LockObject*>(handle);
+        assert(lock->path() != nullptr);
         os::removeLock(lock->path());
         delete lock;
     }

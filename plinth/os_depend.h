@@ -15,7 +15,9 @@ namespace os {
 
 // Where and as whom the module runs.
 
-// The value of an environment variable, or null when it is not set.
+// The value of an environment variable, or null when it is not set. A
+// privileged process (set-user-ID, set-group-ID, capabilities) reads none: the
+// invoking user must not choose where it creates directories and files.
 const char* environmentValue(const char* name);
 
 // The user's own temporary directory: $TMPDIR when set and absolute, else the
@@ -28,7 +30,8 @@ bool executablePath(std::string& path);
 // The host application's identity: the file name of the running executable.
 bool copyHostIdentity(char* out, size_t outSize);
 
-// The absolute path of the file that holds this module (libzorvik.so).
+// The absolute path of the file that holds this module (libzorvik.so), fixed
+// when the module was loaded.
 bool moduleFilePath(std::string& path) noexcept;
 
 // The user's application support directory: $XDG_DATA_HOME when set and
@@ -96,9 +99,15 @@ bool writeFileAtomically(const char* path, const char* data, size_t size) noexce
 
 enum class LockAttempt { kAcquired, kBusy, kFailed };
 
-// One attempt that never waits: creates the lock at path atomically.
+// One attempt that never waits: creates the lock at path atomically; the
+// holder then records its process (id, start time, pid namespace) in it.
 LockAttempt tryCreateLock(const char* path);
 void removeLock(const char* path);
+
+// Removes the lock at path when its recorded holder has died, giving that
+// holder's process id. A lock without a record (made by another program, or
+// whose holder is still writing it) is never broken.
+bool breakLockOfGoneHolder(const char* path, long* holderPid) noexcept;
 
 // Creates the directory that holds path, with every missing ancestor; a
 // failure shows in the lock attempt that follows.

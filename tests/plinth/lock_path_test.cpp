@@ -160,6 +160,34 @@ TEST(PlinthLockPath, TemporaryDirectoryFromTmpdirWhenAbsolute) {
     }
 }
 
+// A shared TMPDIR (others may write it, as /tmp) gets a private subdirectory
+// of this user; one planted there that is a link or writable by others is refused.
+TEST(PlinthLockPath, SharedTmpdirGetsAPrivateSubdirectory) {
+    ScratchDir scratch;
+    ASSERT_EQ(chmod(scratch.path().c_str(), 01777), 0);
+    const std::string own = scratch.path() + "/zorvik-" + std::to_string(geteuid());
+    char out[1024];
+    for (const std::string& tmpdir : {scratch.path(), scratch.path() + "/"}) {
+        ScopedEnv env("TMPDIR", tmpdir.c_str());
+        ASSERT_EQ(plinth::getTemporaryDirectoryPath(out, sizeof out), out);
+        EXPECT_EQ(std::string(out), own);
+        struct stat info;
+        ASSERT_EQ(lstat(own.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
+    ScopedEnv env("TMPDIR", scratch.path().c_str());
+    EXPECT_EQ(standardName("comlog").rfind(own + "/" + kProgramName + "/", 0), 0u);
+
+    ASSERT_EQ(chmod(own.c_str(), 0770), 0);  // others could squat or remove the locks
+    EXPECT_EQ(plinth::getTemporaryDirectoryPath(out, sizeof out), nullptr);
+    ASSERT_EQ(rmdir(own.c_str()), 0);
+    ScratchDir elsewhere;
+    ASSERT_EQ(symlink(elsewhere.path().c_str(), own.c_str()), 0);
+    EXPECT_EQ(plinth::getTemporaryDirectoryPath(out, sizeof out), nullptr);
+    EXPECT_EQ(plinth::create_standard_mutex_name("comlog", out, sizeof out), nullptr);
+}
+
 enum class Planted { kNothing, kSymlink, kOthersDirectory };
 
 // Runs getTemporaryDirectoryPath as a user of its own, so that its

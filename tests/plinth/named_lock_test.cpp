@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <future>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "scratch_dir.h"
 #include "zorvik/plinth.hpp"
+#include "zv_plinth/named_lock.h"
 
 namespace {
 
@@ -206,6 +208,98 @@ TEST_F(PlinthNamedLock, PlatformFailuresGiveTwo) {
         EXPECT_EQ(handle, kUntouched);
         EXPECT_LT(since(start), milliseconds(2000));  // a failure does not wait out the time-out
     }
+}
+
+// The holder is killed with SIGKILL while it holds the lock: the next waiter
+// finds its record, sees the process gone, breaks the lock and takes it.
+TEST_F(PlinthNamedLock, LockOfAKilledHolderIsBrokenAndTaken) {
+    const std::string path = lockPath("comlog");
+    int held[2];
+    ASSERT_EQ(pipe(held), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        void* handle = nullptr;
+        const int result = plinth::multi_thread_lock(path.c_str(), &handle, 300);
+        const char text = static_cast<char>('0' + result);
+        if (write(held[1], &text, 1) != 1) _exit(2);
+        for (;;) pause();
+    }
+    char childResult = 0;
+    ASSERT_EQ(read(held[0], &childResult, 1), 1);
+    ASSERT_EQ(childResult, '0');
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    ASSERT_TRUE(isDirectory(path));
+
+    void* handle = nullptr;
+    long broken = 0;
+    EXPECT_EQ(plinth::detail::lockNamed(path.c_str(), &handle, 3000, &broken),
+              plinth::LockResult::kHeld);
+    EXPECT_EQ(broken, static_cast<long>(child));
+    // Now held by this process, with its own record: not broken again.
+    void* again = kUntouched;
+    EXPECT_EQ(plinth::detail::lockNamed(path.c_str(), &again, 300, &broken),
+              plinth::LockResult::kTimedOut);
+    EXPECT_EQ(broken, 0);
+    plinth::multi_thread_unlock(handle);
+    EXPECT_FALSE(isDirectory(path));
+    for (int fd : held) close(fd);
+}
+
+std::string ownPidNamespace() {
+    char link[128] = {};
+    const ssize_t length = readlink("/proc/self/ns/pid", link, sizeof link - 1);
+    return length > 0 ? std::string(link, static_cast<size_t>(length)) : "";
+}
+
+// A lock directory made by someone else, or with a record that does not show
+// a dead holder, is waited for as ever; removing it releases it.
+TEST_F(PlinthNamedLock, OnlyARecordOfAGoneHolderIsBroken) {
+    const std::string path = lockPath("comlog");
+    void* first = nullptr;  // makes the directory chain
+    ASSERT_EQ(plinth::multi_thread_lock(path.c_str(), &first, 300), 0);
+    plinth::multi_thread_unlock(first);
+    struct Case {
+        const char* what;
+        std::string record;  // none when empty
+        bool broken;
+    };
+    const Case cases[] = {
+        {"no record", "", false},
+        {"a process id reused since", "1 999999999999 " + ownPidNamespace() + "\n", true},
+        {"a holder in another pid namespace", "999999 1 pid:[1]\n", false},
+        {"a record that does not parse", "holder\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+        if (!c.record.empty()) std::ofstream(path + "/holder") << c.record;
+        void* handle = kUntouched;
+        long broken = 0;
+        const plinth::LockResult result =
+            plinth::detail::lockNamed(path.c_str(), &handle, 300, &broken);
+        EXPECT_EQ(result, c.broken ? plinth::LockResult::kHeld : plinth::LockResult::kTimedOut);
+        EXPECT_EQ(broken != 0, c.broken);
+        if (result == plinth::LockResult::kHeld) {
+            plinth::multi_thread_unlock(handle);
+        } else {
+            EXPECT_EQ(handle, kUntouched);
+            std::remove((path + "/holder").c_str());
+            ASSERT_EQ(rmdir(path.c_str()), 0);  // removing the directory releases it
+            ASSERT_EQ(plinth::multi_thread_lock(path.c_str(), &handle, 300), 0);
+            plinth::multi_thread_unlock(handle);
+        }
+        EXPECT_FALSE(isDirectory(path));
+    }
+}
+
+TEST(PlinthNamedLockResults, EveryResultHasAName) {
+    EXPECT_STREQ(plinth::lockResultName(0), "held");
+    EXPECT_STREQ(plinth::lockResultName(1), "timed out");
+    EXPECT_STREQ(plinth::lockResultName(2), "not set up");
+    EXPECT_STREQ(plinth::lockResultName(3), "bad parameter");
+    EXPECT_STREQ(plinth::lockResultName(4), "unknown");
 }
 
 TEST(PlinthNamedLockStubs, OlderLockInterfaceDoesNothing) {
