@@ -30,11 +30,37 @@ static int probesTheRoot(void) {
            closed && line == 1 && column != 0;
 }
 
+/* A walk, an edit and a two-call query through element handles. */
+static int walksEditsAndQueries(void) {
+    unsigned int code = 99;
+    void* doc = CreateDocByBin((const unsigned char*)kContainer,
+                               (unsigned long)strlen(kContainer), 1, &code);
+    void* root = GetDocumentElement(doc, &code);
+    void* a = GetFirstChild(root, &code);
+    char name[4] = "";
+    int ok = a != NULL && GetElementName(a, name, sizeof name, &code) == 1 && strcmp(name, "a") == 0;
+    void* item = CreateElementWithValue(root, "item", "v", NULL, 1, &code);
+    ok = ok && item != NULL && SetAttribute(item, "id", "x1") == 0;
+    unsigned long n = 0;
+    ok = ok && SelectNodes(doc, "//item[@id='x1']", NULL, 0, &n) == 0 && n == 1;
+    void* found[1] = {NULL};
+    ok = ok && SelectNodes(doc, "//item[@id='x1']", found, 1, &n) == 0 && n == 1;
+    char value[2] = "";
+    ok = ok && GetElementValue(found[0], value, sizeof value, &code) == 1 && value[0] == 'v';
+    DeleteNode(found[0]);
+    DeleteNode(item);
+    DeleteNode(a);
+    DeleteNode(root);
+    DeleteDoc(doc);
+    return ok;
+}
+
 int main(void) {
     unsigned int code = 99;
     if (findApplicationData((const unsigned char*)kContainer, 19) != 15) return 1;
     if (!probesTheRoot()) return 2;
     if (!splitsTheContainer()) return 3;
+    if (!walksEditsAndQueries()) return 5;
     DeleteDoc(CreateDocByBin(NULL, 0, 1, &code));
     return code == 2 ? 0 : 4;
 }
