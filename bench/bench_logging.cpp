@@ -66,6 +66,22 @@ void BM_LoggingDropped(benchmark::State& state) {
 }
 BENCHMARK(BM_LoggingDropped);
 
+// The floor under every log call: one file status, which each call needs to
+// see a change of the settings file (here of the missing one beside this
+// program, the file the log calls below look for).
+void BM_ReferenceOneFileStatus(benchmark::State& state) {
+    std::string settings = "/proc/self/exe";
+    char executable[4096];
+    const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
+    if (length > 0) {
+        settings.assign(executable, static_cast<size_t>(length));
+        settings = settings.substr(0, settings.rfind('/') + 1) + "plinth.plist";
+    }
+    struct stat info;
+    for (auto _ : state) benchmark::DoNotOptimize(stat(settings.c_str(), &info));
+}
+BENCHMARK(BM_ReferenceOneFileStatus);
+
 // The plug-in receives the record and drops it: 'd' is above the level "e" in force.
 void BM_LoggingFilteredByLevel(benchmark::State& state) {
     const std::string dir = makeTempDir();

@@ -1,4 +1,6 @@
 // The environment variable that routes log records, cut into its elements.
+#include <cstring>
+
 #include "zv_comlog/comlog_names.h"
 #include "zv_plinth/bounded_copy.h"
 #include "zv_plinth/os_depend.h"
@@ -21,15 +23,13 @@ bool getEnvironmentValueList(const char* name, char separator, std::vector<std::
 bool get_runtime_loglevel(char* out, size_t outSize) {
     if (out == nullptr || outSize == 0) return false;
     out[0] = '\0';
-    try {
-        std::vector<std::string> elements;
-        if (!getEnvironmentValueList(comlog::kRoutingVariable, comlog::kRoutingSeparator,
-                                     elements)) {
-            return false;
-        }
-        return plinth::detail::boundedCopy(out, elements[0].c_str(), outSize) < outSize;
-    } catch (...) {
-        out[0] = '\0';
-        return false;
-    }
+    // Element 0 is the text before the first separator: no need to cut the rest.
+    const char* value = plinth::os::environmentValue(comlog::kRoutingVariable);
+    if (value == nullptr) return false;
+    const char* end = std::strchr(value, comlog::kRoutingSeparator);
+    const size_t length = end != nullptr ? static_cast<size_t>(end - value) : std::strlen(value);
+    const size_t copied = length < outSize ? length : outSize - 1;
+    std::memcpy(out, value, copied);
+    out[copied] = '\0';
+    return length < outSize;
 }

@@ -669,5 +669,82 @@ long long wallClockNanoseconds() {
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
+// Log files, as the logger plug-in appends to them.
+
+namespace {
+
+int openLogFileOnce(const char* path) {
+    // O_NONBLOCK keeps a FIFO without reader from blocking the host; regular
+    // files ignore it.
+    return open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                0600);
+}
+
+}  // namespace
+
+int openLogFile(const char* path, unsigned long long* size) noexcept {
+    FileDescriptor file(openLogFileOnce(path));
+    if (file.get() < 0 && errno == ENOENT) {
+        try {
+            const std::string directory = directoryOf(path);
+            if (directory == "." || !createDirectories(directory.c_str(), 0700)) return -1;
+        } catch (...) {
+            return -1;
+        }
+        file.reset(openLogFileOnce(path));
+    }
+    struct stat info;
+    // A file someone else owns (planted, or shared with another user) is not ours to write.
+    if (file.get() < 0 || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != geteuid() || info.st_size < 0) {
+        return -1;
+    }
+    *size = static_cast<unsigned long long>(info.st_size);
+    return file.release();
+}
+
+bool openFileSize(int fd, unsigned long long* size) {
+    struct stat info;
+    if (fstat(fd, &info) != 0 || info.st_size < 0) return false;
+    *size = static_cast<unsigned long long>(info.st_size);
+    return true;
+}
+
+bool pathNamesOpenFile(const char* path, int fd) {
+    struct stat opened, named;
+    return fstat(fd, &opened) == 0 && lstat(path, &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+bool appendInOneWrite(int fd, const char* data, size_t size) noexcept {
+    ssize_t written;
+    do {
+        written = write(fd, data, size);
+    } while (written < 0 && errno == EINTR);
+    if (written >= 0 && static_cast<size_t>(written) == size) return true;
+    if (written <= 0) return false;
+    // A full disk or a size limit stopped it half-way. A second write could
+    // land behind another writer's record; cutting the part off keeps the file
+    // whole records only, unless another record already follows it.
+    const off_t end = lseek(fd, 0, SEEK_CUR);
+    struct stat info;
+    if (end >= written && fstat(fd, &info) == 0 && info.st_size == end) {
+        const int truncated = ftruncate(fd, end - written);
+        (void)truncated;
+    }
+    return false;
+}
+
+LockAttempt tryLockOpenFile(int fd) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return LockAttempt::kAcquired;
+    return errno == EWOULDBLOCK || errno == EINTR ? LockAttempt::kBusy : LockAttempt::kFailed;
+}
+
+void unlockOpenFile(int fd) { flock(fd, LOCK_UN); }
+
+bool renamePath(const char* from, const char* to) { return rename(from, to) == 0; }
+
+void removePath(const char* path) { unlink(path); }
+
 }  // namespace os
 }  // namespace plinth

@@ -149,6 +149,36 @@ FileLookup lookUpFile(const char* path, FileVersion* version);
 // The wall clock the file system stamps files with, in nanoseconds since 1970.
 long long wallClockNanoseconds();
 
+// Log files, as the logger plug-in appends to them.
+
+// Opens the log file at path for appending (O_APPEND), creating it with mode
+// 0600 and its missing directories with mode 0700 (the umask applies to both).
+// Never through a symbolic link at path, never anything but a regular file
+// owned by the effective user, never waiting on a FIFO: -1 for those and on
+// any failure. size receives the file's length.
+int openLogFile(const char* path, unsigned long long* size) noexcept;
+
+// The length of an open file; false when it cannot be examined.
+bool openFileSize(int fd, unsigned long long* size);
+
+// Whether path still names the open file fd.
+bool pathNamesOpenFile(const char* path, int fd);
+
+// Appends data with one write on an O_APPEND descriptor, so that it lands in
+// one piece whatever other writers append. False when it was not written
+// whole; a part that did land is cut off again unless something was appended
+// after it.
+bool appendInOneWrite(int fd, const char* data, size_t size) noexcept;
+
+// The lock between processes around a rotation, on the open file (flock):
+// one attempt that never waits. Closing the descriptor releases it too.
+LockAttempt tryLockOpenFile(int fd);
+void unlockOpenFile(int fd);
+
+// Rotation steps; neither follows a symbolic link at its paths.
+bool renamePath(const char* from, const char* to);
+void removePath(const char* path);
+
 }  // namespace os
 }  // namespace plinth
 

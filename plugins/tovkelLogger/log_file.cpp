@@ -1,69 +1,34 @@
 #include "log_file.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "zv_plinth/os_depend.h"
 
 namespace tovkel {
 namespace {
 
-// How long a record waits for another process that holds the file: then it is dropped.
-constexpr int kLockAttempts = 2000;
-constexpr useconds_t kLockPauseUs = 1000;
-// Another process may rotate the file between our open and our lock.
-constexpr int kOpenAttempts = 8;
-
-// Threads of this process queue here rather than polling the file lock.
-std::mutex g_writeMutex;
-
+using Clock = std::chrono::steady_clock;
 using plinth::os::FileDescriptor;
 
-bool makeParentDirectory(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos || slash == 0) return false;
-    return plinth::os::createDirectories(path.substr(0, slash).c_str(), 0777);
-}
+// How long a rotation waits for another process's lock on the file; then the
+// record is appended without rotating.
+constexpr std::chrono::milliseconds kRotationWait(20);
+constexpr std::chrono::milliseconds kRotationPause(1);
+// After a wait that timed out, rotations rest for a while: a process that
+// keeps the file locked must not cost every log call the whole wait.
+constexpr std::chrono::milliseconds kRotationRest(1000);
 
-int openForAppend(const std::string& path) {
-    // O_NONBLOCK keeps a FIFO without reader from blocking the host; regular
-    // files ignore it.
-    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int fd = open(path.c_str(), flags, 0666);
-    if (fd < 0 && errno == ENOENT && makeParentDirectory(path)) {
-        fd = open(path.c_str(), flags, 0666);
-    }
-    return fd;
-}
+// One thread of the process rotates at a time; the others append meanwhile
+// rather than wait.
+std::mutex g_rotating;
+std::atomic<Clock::rep> g_rotationRestsUntil{0};
 
-bool lockWithinBound(int fd) {
-    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return false;
-        usleep(kLockPauseUs);
-    }
-    return false;
-}
-
-// Opens the file now at path and locks it; size receives its length.
-bool openLocked(const std::string& path, FileDescriptor& file, off_t* size) {
-    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        file.reset(openForAppend(path));
-        if (file.get() < 0 || !lockWithinBound(file.get())) return false;
-        struct stat opened, named;
-        if (fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
-        if (stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-            opened.st_ino == named.st_ino) {
-            *size = opened.st_size;
-            return true;
-        }
-    }
-    return false;
+bool wouldPassLimit(unsigned long long size, size_t recordSize, unsigned long long maxsize) {
+    if (maxsize == 0 || size == 0) return false;  // a record larger than maxsize starts a file alone
+    return size + recordSize > maxsize;
 }
 
 std::string numbered(const std::string& path, int index) {
@@ -74,47 +39,70 @@ std::string numbered(const std::string& path, int index) {
 // run of existing numbered files is visited, so a large N costs nothing.
 void rotate(const std::string& path, int rotation) {
     if (rotation <= 0) {
-        unlink(path.c_str());
+        plinth::os::removePath(path.c_str());
         return;
     }
     int existing = 0;
-    struct stat info;
-    while (existing < rotation && stat(numbered(path, existing + 1).c_str(), &info) == 0) {
+    while (existing < rotation && plinth::os::pathExists(numbered(path, existing + 1).c_str())) {
         ++existing;
     }
     if (existing == rotation) {
-        unlink(numbered(path, rotation).c_str());
+        plinth::os::removePath(numbered(path, rotation).c_str());
         --existing;
     }
     for (int index = existing; index >= 1; --index) {
-        rename(numbered(path, index).c_str(), numbered(path, index + 1).c_str());
+        plinth::os::renamePath(numbered(path, index).c_str(), numbered(path, index + 1).c_str());
     }
-    rename(path.c_str(), numbered(path, 1).c_str());
+    plinth::os::renamePath(path.c_str(), numbered(path, 1).c_str());
 }
 
-bool wouldPassLimit(off_t size, size_t recordSize, unsigned long long maxsize) {
-    if (maxsize == 0 || size == 0) return false;  // a record larger than maxsize starts a file alone
-    return static_cast<unsigned long long>(size) + recordSize > maxsize;
+bool lockWithinBound(int fd) {
+    const Clock::time_point deadline = Clock::now() + kRotationWait;
+    for (;;) {
+        switch (plinth::os::tryLockOpenFile(fd)) {
+        case plinth::os::LockAttempt::kAcquired: return true;
+        case plinth::os::LockAttempt::kFailed: return false;
+        case plinth::os::LockAttempt::kBusy: break;
+        }
+        if (Clock::now() >= deadline) {
+            g_rotationRestsUntil.store((Clock::now() + kRotationRest).time_since_epoch().count());
+            return false;
+        }
+        std::this_thread::sleep_for(kRotationPause);
+    }
+}
+
+// Rotates the full file open as fd, unless another thread or process is at
+// it or has done it. True when path may now name a new file.
+bool rotateWhenFull(const std::string& path, int fd, size_t recordSize,
+                    const FileLimits& limits) {
+    if (Clock::now().time_since_epoch().count() < g_rotationRestsUntil.load()) return false;
+    std::unique_lock<std::mutex> rotating(g_rotating, std::try_to_lock);
+    if (!rotating.owns_lock() || !lockWithinBound(fd)) return false;
+    // Under the lock: another process may have rotated since we opened.
+    unsigned long long size = 0;
+    const bool stillHere = plinth::os::pathNamesOpenFile(path.c_str(), fd);
+    if (stillHere && plinth::os::openFileSize(fd, &size) &&
+        wouldPassLimit(size, recordSize, limits.maxsize)) {
+        rotate(path, limits.rotation);
+    }
+    plinth::os::unlockOpenFile(fd);
+    return true;
 }
 
 }  // namespace
 
 bool appendRecord(const std::string& path, const std::string& record, const FileLimits& limits) {
-    std::lock_guard<std::mutex> serialized(g_writeMutex);
-    FileDescriptor file(-1);
-    off_t size = 0;
-    if (!openLocked(path, file, &size)) return false;
-    if (wouldPassLimit(size, record.size(), limits.maxsize)) {
-        // Renaming under the lock: a process waiting on the old file sees
-        // that it is no longer at path and opens the new one.
-        rotate(path, limits.rotation);
-        if (!openLocked(path, file, &size)) return false;
+    unsigned long long size = 0;
+    FileDescriptor file(plinth::os::openLogFile(path.c_str(), &size));
+    if (file.get() < 0) return false;
+    if (wouldPassLimit(size, record.size(), limits.maxsize) &&
+        rotateWhenFull(path, file.get(), record.size(), limits)) {
+        file.reset(plinth::os::openLogFile(path.c_str(), &size));
+        if (file.get() < 0) return false;
     }
-    if (plinth::os::writeAll(file.get(), record.data(), record.size())) return true;
-    // A full disk must not leave half a record behind.
-    const int truncated = ftruncate(file.get(), size);
-    (void)truncated;
-    return false;
+    // O_APPEND puts the record at the end whoever else writes: no lock is needed.
+    return plinth::os::appendInOneWrite(file.get(), record.data(), record.size());
 }
 
 }  // namespace tovkel

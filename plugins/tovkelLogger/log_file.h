@@ -12,7 +12,8 @@ struct FileLimits {
 };
 
 // Appends record to the regular file at path, creating the file and its
-// directory when missing and rotating first when the file would pass maxsize.
+// directory when missing and rotating first when the file would pass maxsize
+// (a rotation that cannot have the lock in time is skipped, not the record).
 // Either the whole record is written or nothing is; false when it was dropped.
 bool appendRecord(const std::string& path, const std::string& record, const FileLimits& limits);
 

@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -241,6 +243,98 @@ TEST_F(ComlogPlugin, UnusablePathsDropTheRecord) {
     log("dropped");
     write_("f", 1, nullptr, "comlib", "", 0, 'e', "no record");
     write_("f", 1, &record_, "comlib", "", 0, 'e', nullptr);
+}
+
+TEST_F(ComlogPlugin, NewFilesAndDirectoriesAreTheUsersAlone) {
+    // The umask narrows further, never widens: 0 must not make them public.
+    const mode_t umasks[] = {0, 022, 027, 077};
+    int index = 0;
+    for (const mode_t mask : umasks) {
+        const std::string top = dir_ / ("u" + std::to_string(index++));
+        setPath(top + "/a/b/new.log");
+        const mode_t saved = umask(mask);
+        log("private");
+        umask(saved);
+        for (const std::string& directory : {top, top + "/a", top + "/a/b"}) {
+            struct stat info;
+            ASSERT_EQ(stat(directory.c_str(), &info), 0) << directory;
+            EXPECT_EQ(info.st_mode & 07777, 0700 & ~mask) << directory << " umask " << mask;
+        }
+        struct stat info;
+        ASSERT_EQ(stat((top + "/a/b/new.log").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600 & ~mask) << "umask " << mask;
+        EXPECT_EQ(messages(top + "/a/b/new.log"), std::vector<std::string>{"private"});
+    }
+}
+
+// A link planted at the log path would make the host append to any file it may write.
+TEST_F(ComlogPlugin, SymbolicLinksAtThePathAreNotFollowed) {
+    const std::string victim = dir_ / "victim";
+    comlog_test::writeFile(victim, "precious\n");
+    const std::string linked = dir_ / "linked.log";
+    const std::string dangling = dir_ / "dangling.log";
+    ASSERT_EQ(symlink(victim.c_str(), linked.c_str()), 0);
+    ASSERT_EQ(symlink((dir_ / "created-through-link").c_str(), dangling.c_str()), 0);
+    for (const std::string& path : {linked, dangling}) {
+        setPath(path);
+        log("redirected");
+    }
+    EXPECT_EQ(comlog_test::readFile(victim), "precious\n");
+    EXPECT_FALSE(comlog_test::exists(dir_ / "created-through-link"));
+    // A directory on the way may be a link: only the file itself is checked.
+    ASSERT_EQ(mkdir((dir_ / "real").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((dir_ / "real").c_str(), (dir_ / "via").c_str()), 0);
+    setPath(dir_ / "via/through.log");
+    log("through a linked directory");
+    EXPECT_EQ(messages(dir_ / "real/through.log"),
+              std::vector<std::string>{"through a linked directory"});
+}
+
+TEST_F(ComlogPlugin, AFileOfAnotherUserIsNotWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs to give a file away (root)";
+    const std::string foreign = dir_ / "foreign.log";
+    comlog_test::writeFile(foreign, "theirs\n");
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(foreign.c_str(), 0666), 0);
+    setPath(foreign);
+    log("must not land");
+    EXPECT_EQ(comlog_test::readFile(foreign), "theirs\n");
+}
+
+// Anyone who can open the log may take a lock on it: that may hold up a
+// rotation for a bounded time, never a record.
+TEST_F(ComlogPlugin, ALockedFileNeitherStallsNorLosesRecords) {
+    record_.maxsize = 400;  // every few records want a rotation
+    log("before the lock");
+    const int reader = open(logPath().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(flock(reader, LOCK_EX), 0);
+    const int kThreads = 4, kRecords = 25;
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < kRecords; ++i) {
+                log(("t" + std::to_string(t) + " r" + std::to_string(i)).c_str());
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    // Each call used to wait two seconds and drop its record; now the rotation
+    // waits a few milliseconds now and then. The bound only catches a stall.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    std::set<std::string> arrived;
+    for (const std::string& message : messages(logPath())) arrived.insert(message);
+    EXPECT_EQ(arrived.size(), static_cast<size_t>(kThreads * kRecords + 1));
+    EXPECT_FALSE(comlog_test::exists(logPath() + ".1"));
+
+    // Once the lock is gone, and the rotation's rest after the wait is over, it rotates again.
+    flock(reader, LOCK_UN);
+    close(reader);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    log("after the lock");
+    EXPECT_TRUE(comlog_test::exists(logPath() + ".1"));
+    EXPECT_EQ(messages(logPath()), std::vector<std::string>{"after the lock"});
 }
 
 TEST_F(ComlogPlugin, FullDiskLeavesOnlyWholeRecords) {
