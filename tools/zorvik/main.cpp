@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
         addCheckCommand(app, tool),
         addSplitCommand(app, tool),
         addPackCommand(app, tool),
+        addQueryCommand(app, tool),
+        addSetCommand(app, tool),
+        addSetAttrCommand(app, tool),
+        addRemoveCommand(app, tool),
     };
 
     try {
