@@ -199,6 +199,30 @@ TEST_F(ComlogRoute, SettingsFileBesideTheHost) {
     }
 }
 
+// One host process: every call sees the settings file as it stands then.
+TEST_F(ComlogRoute, SettingsFileChangedBetweenCallsOfOneHost) {
+    installPlugin(COMLOG_DUMP_PLUGIN);
+    const std::string settings = app() + "/plinth.plist";
+    const std::string levelD = dir_ / "level-d.plist";
+    const std::string broken = dir_ / "broken.plist";
+    comlog_test::writeFile(levelD, comlog_test::binaryLoggingSettings({{"level", "d"}}));
+    comlog_test::writeFile(broken, "<plist><dict><key>logging");
+    writeSettings(comlog_test::binaryLoggingSettings({{"level", "i"}}));
+    ASSERT_EQ(runHost("Tool", {"log", "e", "0", "one", "copy", levelD, settings,
+                               "log", "e", "0", "two", "copy", broken, settings,
+                               "log", "e", "0", "dropped", "copy", levelD, settings,
+                               "log", "e", "0", "three"},
+                      nullptr),
+              0);
+    const std::vector<Dumped> calls = dumped();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].at("message"), "one");
+    EXPECT_EQ(calls[0].at("level"), "i");
+    EXPECT_EQ(calls[1].at("message"), "two");
+    EXPECT_EQ(calls[1].at("level"), "d");
+    EXPECT_EQ(calls[2].at("message"), "three");
+}
+
 TEST_F(ComlogRoute, HostInADirectoryThatIsNotUtf8LogsNothing) {
     installPlugin(COMLOG_DUMP_PLUGIN);
     const std::string odd = dir_ / "caf\xE9";
