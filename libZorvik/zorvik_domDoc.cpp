@@ -40,6 +40,14 @@ std::optional<std::string> serialize(const Document& document) {
     return text;
 }
 
+// The bytes a size query kept for the fill that follows it, while the
+// document is unchanged since; otherwise made afresh.
+std::optional<std::string> serializedBytes(const Document& document) {
+    std::string kept;
+    if (document.takeBytes(kept)) return std::optional<std::string>(std::move(kept));
+    return serialize(document);
+}
+
 // Loads and creations happen once on a fresh wrapper; one called again
 // gives up the earlier document rather than leak it.
 void store(Ref<Document> document, Document*& slot) {
@@ -148,7 +156,7 @@ bool CZorvik_DomDoc::GetXMLTextDataDoc(char* buffer, unsigned long* pDataSize,
         *pErrCode = 1;
         return false;
     }
-    const std::optional<std::string> data = serialize(*m_pXMLdata);
+    std::optional<std::string> data = serializedBytes(*m_pXMLdata);
     if (!data) {
         ZV_LOG('e', 0, "create XMLData failed.");
         *pErrCode = 1;
@@ -158,6 +166,8 @@ bool CZorvik_DomDoc::GetXMLTextDataDoc(char* buffer, unsigned long* pDataSize,
     const unsigned long length =
         Zorvik_Util::datatocstr(reinterpret_cast<const unsigned char*>(data->data()), data->size(),
                                 reinterpret_cast<unsigned char*>(buffer), bufSize, &conversion);
+    // A size query, or a buffer too short: the text is asked for again.
+    if (buffer == nullptr || conversion == 3) m_pXMLdata->keepBytes(std::move(*data));
     if (length == 0) {
         ZV_LOG('e', 0, "Convert NSData to C String failed.");
         *pErrCode = conversion == 3 ? 3 : 1;
@@ -212,7 +222,7 @@ unsigned long CZorvik_DomDoc::GetXMLandAppDataBinDoc(unsigned char* pDocData,
         *pErrCode = 1;
         return 0;
     }
-    const std::optional<std::string> data = serialize(*m_pXMLdata);
+    std::optional<std::string> data = serializedBytes(*m_pXMLdata);
     if (!data) {
         ZV_LOG('e', 0, "create XMLData failed.");
         *pErrCode = 1;
@@ -223,11 +233,13 @@ unsigned long CZorvik_DomDoc::GetXMLandAppDataBinDoc(unsigned char* pDocData,
     if (pDocData == nullptr) {
         ZV_LOG('d', 0, "pDocData is NULL.");
         *pErrCode = 0;
+        m_pXMLdata->keepBytes(std::move(*data));  // for the fill that follows
         return total;
     }
     if (total > dataBufSize) {
         ZV_LOG('e', 0, "dataBufSize is short. dataBufSize[%lu] retSize[%lu]", dataBufSize, total);
         *pErrCode = 3;
+        m_pXMLdata->keepBytes(std::move(*data));
         return total;
     }
     std::memcpy(pDocData, data->data(), data->size());

@@ -457,6 +457,22 @@ void Document::setDTD(Ref<LeafNode> dtd) noexcept {
     changed();
 }
 
+void Document::keepBytes(std::string&& bytes) const noexcept {
+    keptBytes_ = std::move(bytes);
+    keptGeneration_ = editGeneration_;
+    hasKeptBytes_ = true;
+}
+
+bool Document::takeBytes(std::string& bytes) const noexcept {
+    if (!hasKeptBytes_) return false;
+    hasKeptBytes_ = false;
+    std::string kept;
+    kept.swap(keptBytes_);  // stale or not, they go now
+    if (keptGeneration_ != editGeneration_) return false;
+    bytes.swap(kept);
+    return true;
+}
+
 void Document::setView(XPathView* view) noexcept {
     if (view == view_) return;
     delete view_;

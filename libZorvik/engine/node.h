@@ -254,6 +254,13 @@ public:
     size_t serializedSizeHint() const noexcept { return serializedSizeHint_; }
     void noteSerializedSize(size_t size) const noexcept { serializedSizeHint_ = size; }
 
+    // Bytes made from the document, kept for one later use (the fill that
+    // follows a size query): they are handed out once, and only while the
+    // document stands at the edit generation they were made at.
+    void keepBytes(std::string&& bytes) const noexcept;
+    // False when none are kept or the document has changed since.
+    bool takeBytes(std::string& bytes) const noexcept;
+
 private:
     Document() noexcept;
     Ref<Node> shallowCopy() const override;
@@ -267,6 +274,9 @@ private:
     Ref<LeafNode> dtd_;
     XPathView* view_ = nullptr;
     mutable size_t serializedSizeHint_ = 0;
+    mutable std::string keptBytes_;
+    mutable std::uint64_t keptGeneration_ = 0;
+    mutable bool hasKeptBytes_ = false;
 };
 
 // New parentless nodes for callers; null when a name is not an XML name (a

@@ -1,0 +1,134 @@
+// A size query keeps the serialized bytes for the fill that follows it: the
+// fill must give exactly what a fresh serialization gives, whatever changed
+// in between.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "zorvik/zorvik_domDoc.hpp"
+#include "zv_engine/node.h"
+
+namespace {
+
+using zorvik::engine::Document;
+using zorvik::engine::Element;
+using zorvik::engine::Node;
+using zorvik::engine::Ref;
+
+using Bytes = std::vector<unsigned char>;
+
+const char kText[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?><cmd a=\"1\"><b>xy</b><c/></cmd>";
+
+// What a wrapper loaded from the same text, edited the same way and never
+// asked before, writes.
+Bytes freshContainer(const std::function<void(CZorvik_DomDoc&)>& edit) {
+    CZorvik_DomDoc doc;
+    EXPECT_TRUE(doc.LoadXMLData(kText));
+    edit(doc);
+    unsigned int code = 9;
+    Bytes out(doc.GetXMLandAppDataBinDoc(nullptr, 0, &code));
+    doc.GetXMLandAppDataBinDoc(out.data(), out.size(), &code);
+    EXPECT_EQ(code, 0u);
+    return out;
+}
+
+Element& root(CZorvik_DomDoc& doc) { return *doc.m_pXMLdata->rootElement(); }
+
+void setAttribute(CZorvik_DomDoc& doc, const char* name, const char* value) {
+    const Ref<Node> attribute = zorvik::engine::attributeWithName(name, value);
+    ASSERT_TRUE(root(doc).addAttribute(attribute.get()));
+}
+
+TEST(AdapterKeptBytes, TheFillAfterAnEditGivesTheEditedDocument) {
+    struct Case {
+        const char* label;
+        std::function<void(CZorvik_DomDoc&)> edit;
+    };
+    const Case kCases[] = {
+        {"Nothing", [](CZorvik_DomDoc&) {}},
+        {"SameSizeAttributeValue", [](CZorvik_DomDoc& doc) { setAttribute(doc, "a", "2"); }},
+        {"NewAttribute", [](CZorvik_DomDoc& doc) { setAttribute(doc, "z", "new"); }},
+        {"TextOfSameSize",
+         [](CZorvik_DomDoc& doc) {
+             ASSERT_TRUE(root(doc).childAtIndex(0)->childAtIndex(0)->setStringValue("yx"));
+         }},
+        {"ElementText", [](CZorvik_DomDoc& doc) { ASSERT_TRUE(root(doc).setStringValue("t")); }},
+        {"ChildRemoved", [](CZorvik_DomDoc& doc) { ASSERT_TRUE(root(doc).removeChildAtIndex(1)); }},
+        {"Detached", [](CZorvik_DomDoc& doc) { root(doc).childAtIndex(0)->detach(); }},
+        {"Version", [](CZorvik_DomDoc& doc) { ASSERT_TRUE(doc.m_pXMLdata->setVersion("1.1")); }},
+        {"Encoding",
+         [](CZorvik_DomDoc& doc) { ASSERT_TRUE(doc.m_pXMLdata->setCharacterEncoding("UTF-8")); }},
+        {"ApplicationData",
+         [](CZorvik_DomDoc& doc) {
+             const unsigned char data[] = {1, 2, 3};
+             ASSERT_TRUE(doc.SetAppDataDoc(data, sizeof data));
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        CZorvik_DomDoc doc;
+        ASSERT_TRUE(doc.LoadXMLData(kText));
+        unsigned int code = 9;
+        const unsigned long asked = doc.GetXMLandAppDataBinDoc(nullptr, 0, &code);
+        EXPECT_EQ(code, 0u);
+        c.edit(doc);
+        const Bytes expected = freshContainer(c.edit);
+        Bytes out(expected.size() + 16, 0xEE);
+        EXPECT_EQ(doc.GetXMLandAppDataBinDoc(out.data(), out.size(), &code), expected.size());
+        EXPECT_EQ(code, 0u);
+        out.resize(expected.size());
+        EXPECT_EQ(out, expected);
+        if (std::string(c.label) == "Nothing") {
+            EXPECT_EQ(asked, expected.size());
+        }
+    }
+}
+
+TEST(AdapterKeptBytes, EveryCallGivesTheSameBytesInAnyOrder) {
+    CZorvik_DomDoc doc;
+    ASSERT_TRUE(doc.LoadXMLData(kText));
+    const Bytes expected = freshContainer([](CZorvik_DomDoc&) {});
+    const std::string text(expected.begin(), expected.end());
+    unsigned int code = 9;
+    unsigned long length = 0;
+    // Two size queries, a text query, a short buffer, then the fills.
+    EXPECT_EQ(doc.GetXMLandAppDataBinDoc(nullptr, 0, &code), expected.size());
+    EXPECT_EQ(doc.GetXMLandAppDataBinDoc(nullptr, 0, &code), expected.size());
+    EXPECT_TRUE(doc.GetXMLTextDataDoc(nullptr, &length, 0, &code));
+    EXPECT_EQ(length, text.size());
+    Bytes shortBuffer(expected.size() - 1, 0xEE);
+    EXPECT_EQ(doc.GetXMLandAppDataBinDoc(shortBuffer.data(), shortBuffer.size(), &code),
+              expected.size());
+    EXPECT_EQ(code, 3u);
+    EXPECT_EQ(shortBuffer, Bytes(expected.size() - 1, 0xEE));
+    std::vector<char> textBuffer(length);  // no room for the NUL
+    EXPECT_FALSE(doc.GetXMLTextDataDoc(textBuffer.data(), &length, textBuffer.size(), &code));
+    EXPECT_EQ(code, 3u);
+    textBuffer.resize(length + 1);
+    ASSERT_TRUE(doc.GetXMLTextDataDoc(textBuffer.data(), &length, textBuffer.size(), &code));
+    EXPECT_EQ(std::string(textBuffer.data(), length), text);
+    for (int i = 0; i < 2; ++i) {
+        Bytes out(expected.size());
+        EXPECT_EQ(doc.GetXMLandAppDataBinDoc(out.data(), out.size(), &code), expected.size());
+        EXPECT_EQ(out, expected);
+    }
+}
+
+// Kept bytes go with the document (memcheck and the sanitizers see a leak otherwise).
+TEST(AdapterKeptBytes, ADocumentReleasedAfterASizeQueryTakesThemAlong) {
+    auto* doc = new CZorvik_DomDoc();
+    ASSERT_TRUE(doc->LoadXMLData(kText));
+    unsigned int code = 9;
+    EXPECT_GT(doc->GetXMLandAppDataBinDoc(nullptr, 0, &code), 0u);
+    Document* document = doc->m_pXMLdata;
+    document->retain();
+    delete doc;
+    std::string taken;
+    EXPECT_TRUE(document->takeBytes(taken));   // still the document's, unchanged
+    EXPECT_FALSE(document->takeBytes(taken));  // once
+    document->release();
+}
+
+}  // namespace
