@@ -110,7 +110,8 @@ void BM_SiblingWalk_libxml2(benchmark::State& state) {
     xmlDocPtr doc = loadLibxml2(wideDocument(static_cast<int>(state.range(0))));
     xmlNodePtr root = xmlDocGetRootElement(doc);
     for (auto _ : state) {
-        for (xmlNodePtr at = xmlFirstElementChild(root); at != nullptr; at = xmlNextElementSibling(at))
+        for (xmlNodePtr at = xmlFirstElementChild(root); at != nullptr;
+             at = xmlNextElementSibling(at))
             benchmark::DoNotOptimize(at);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -141,7 +142,8 @@ void BM_Select1MB_zorvik(benchmark::State& state) {
     void* doc = loadOurs(itemDocument(1 << 20, nullptr));
     for (auto _ : state) {
         unsigned long n = 0;
-        if (SelectNodes(doc, kQuery, nullptr, 0, &n) != 0 || n != 1) state.SkipWithError("no match");
+        if (SelectNodes(doc, kQuery, nullptr, 0, &n) != 0 || n != 1)
+            state.SkipWithError("no match");
     }
     DeleteDoc(doc);
 }
@@ -150,8 +152,7 @@ void BM_Select1MB_libxml2(benchmark::State& state) {
     xmlDocPtr doc = loadLibxml2(itemDocument(1 << 20, nullptr));
     xmlXPathContextPtr context = xmlXPathNewContext(doc);
     for (auto _ : state) {
-        xmlXPathObjectPtr result =
-            xmlXPathEval(reinterpret_cast<const xmlChar*>(kQuery), context);
+        xmlXPathObjectPtr result = xmlXPathEval(reinterpret_cast<const xmlChar*>(kQuery), context);
         if (result == nullptr || result->nodesetval == nullptr || result->nodesetval->nodeNr != 1)
             state.SkipWithError("no match");
         xmlXPathFreeObject(result);
@@ -222,7 +223,7 @@ public:
             base.replace(at, 7, "_libxml2");
             if (!timeOf_.count(base)) continue;
             const double ratio = ours / timeOf_[base];
-            const char* target = name.rfind("BM_Select1MB", 0) == 0  ? "1.10"
+            const char* target = name.rfind("BM_Select1MB", 0) == 0   ? "1.10"
                                  : name.rfind("BM_AfterEdit", 0) == 0 ? "2.00"
                                                                       : "-";
             std::printf("%-28s %12.1f %12.1f %7.2fx %8s\n", name.substr(3).c_str(), ours,
@@ -243,8 +244,9 @@ public:
         if (timeOf_.count(small) && timeOf_.count(large))
             std::printf("%-28s per call at 100,000 / at 10,000: %.2f (independent of N: about 1)\n",
                         "LastChild_zorvik", timeOf_[large] / timeOf_[small]);
-        std::printf("AfterEdit baseline: the same query without the edit; /0 \"item\", "
-                    "/1 \"item[@id='x5']\".\n");
+        std::printf(
+            "AfterEdit baseline: the same query without the edit; /0 \"item\", "
+            "/1 \"item[@id='x5']\".\n");
     }
 
 private:

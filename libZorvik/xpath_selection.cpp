@@ -95,8 +95,7 @@ unsigned int selectNodesByXpath(Node& context, XPathContext kind, const char* pX
             ZV_LOG('e', 0, "[NSXMLDocument nodesForXPath: error:] is failed with code[%ld].",
                    result.error);
         } else {
-            ZV_LOG('e', 0, "[NSXMLNode nodesForXPath: error:] failed with code[%ld]",
-                   result.error);
+            ZV_LOG('e', 0, "[NSXMLNode nodesForXPath: error:] failed with code[%ld]", result.error);
         }
         return 1;
     }

@@ -49,7 +49,8 @@ unsigned int childElements(const Node* node, const std::string* name, void** pEl
 // The nearest element sibling in one direction, stepping over every other kind.
 Node* elementSibling(const Node* node, bool forward) {
     for (Node* sibling = forward ? node->nextSibling() : node->previousSibling();
-         sibling != nullptr; sibling = forward ? sibling->nextSibling() : sibling->previousSibling()) {
+         sibling != nullptr;
+         sibling = forward ? sibling->nextSibling() : sibling->previousSibling()) {
         if (sibling->kind() == Kind::Element) return sibling;
     }
     return nullptr;

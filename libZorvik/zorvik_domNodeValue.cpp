@@ -142,7 +142,8 @@ unsigned int CZorvik_DomNode::GetAttributeNodes(void** pAttributeList) {
     for (Node* attribute : element->attributes())
         complete = complete && (attribute->kind() != Kind::Attribute || list->append(attribute));
     for (Node* declaration : element->namespaces())
-        complete = complete && (declaration->kind() != Kind::Namespace || list->append(declaration));
+        complete =
+            complete && (declaration->kind() != Kind::Namespace || list->append(declaration));
     if (!complete) {
         ZV_LOG('e', 0, "create instance failed.");
         return 1;

@@ -48,10 +48,12 @@ std::string lockPath() {
 // Runs one child case of this program; its process id.
 pid_t startChild(const std::string& childCase) {
     const std::string filter = "--gtest_filter=XPathLockChild.DISABLED_" + childCase;
-    std::vector<char*> argv = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter.c_str()),
+    std::vector<char*> argv = {const_cast<char*>("/proc/self/exe"),
+                               const_cast<char*>(filter.c_str()),
                                const_cast<char*>("--gtest_also_run_disabled_tests"), nullptr};
     pid_t child = -1;
-    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
     return child;
 }
 
@@ -92,6 +94,15 @@ TEST(XPathLockChild, DISABLED_EvaluatesWhileTheLockIsHeldAfterOneEvaluation) {
 TEST(XPathLockChild, DISABLED_CannotSetTheLockUp) {
     DeleteNode(nullptr);  // loads the logger plug-in while its own lock still works
     setenv("TMPDIR", "/proc/self/no-such-directory", 1);
+    void* doc = loadDocument();
+    void* found[2] = {};
+    unsigned long n = 9;
+    EXPECT_EQ(SelectNodes(doc, "/cmd/*", found, 2, &n), 1u);
+    EXPECT_EQ(n, 0u);
+    DeleteDoc(doc);
+}
+
+TEST(XPathLockChild, DISABLED_FailsWhileTheLockStaysHeld) {
     void* doc = loadDocument();
     void* found[2] = {};
     unsigned long n = 9;
@@ -145,6 +156,32 @@ TEST(XPathLock, ALockThatCannotBeSetUpFailsTheEvaluation) {
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].level, 'e');
     EXPECT_EQ(failed[0].code, 2u);  // not set up
+}
+
+}  // namespace
+
+namespace {
+
+// Twenty attempts of 3 s each: a minute, so it runs on demand only
+// (--gtest_also_run_disabled_tests --gtest_filter=XPathLock.DISABLED_*).
+TEST(XPathLock, DISABLED_GivesUpAfterTwentyTimedOutAttempts) {
+    LogCapture log;
+    void* handle = nullptr;
+    ASSERT_EQ(plinth::multi_thread_lock(lockPath().c_str(), &handle, 3000), 0);
+    const pid_t child = startChild("FailsWhileTheLockStaysHeld");
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(waitForChild(child), 0);
+    plinth::multi_thread_unlock(handle);
+    const std::vector<LogRecord> records = log.take();
+    for (unsigned int attempt = 1; attempt <= 20; ++attempt)
+        EXPECT_EQ(
+            recordsWith(records, "lock retry. tryCount[" + std::to_string(attempt) + "]").size(),
+            1u)
+            << attempt;
+    const std::vector<LogRecord> failed = recordsWith(records, "lock failed by time out.");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].level, 'e');
+    EXPECT_EQ(failed[0].code, 1u);
 }
 
 }  // namespace

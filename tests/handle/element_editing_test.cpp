@@ -79,17 +79,16 @@ TEST_F(HandleEditing, CreateElementWithValue) {
         int cdata;
         const char* added;
     } cases[] = {
-        {"v<", 0, "<x>v&lt;</x>"},
-        {"v<", 1, "<x><![CDATA[v<]]></x>"},
-        {"v", 7, "<x><![CDATA[v]]></x>"},
-        {"", 1, "<x><![CDATA[]]></x>"},
+        {"v<", 0, "<x>v&lt;</x>"},        {"v<", 1, "<x><![CDATA[v<]]></x>"},
+        {"v", 7, "<x><![CDATA[v]]></x>"}, {"", 1, "<x><![CDATA[]]></x>"},
         {nullptr, 1, "<x></x>"},
     };
     for (const auto& c : cases) {
         load("<cmd/>");
         unsigned int code = 99;
-        EXPECT_NE(handles_.keep(CreateElementWithValue(root_, "x", c.value, nullptr, c.cdata, &code)),
-                  nullptr);
+        EXPECT_NE(
+            handles_.keep(CreateElementWithValue(root_, "x", c.value, nullptr, c.cdata, &code)),
+            nullptr);
         EXPECT_EQ(code, 0u);
         EXPECT_EQ(compactXml(doc_), std::string("<cmd>") + c.added + "</cmd>") << c.cdata;
         TearDown();
@@ -259,8 +258,8 @@ TEST_F(HandleEditing, ReplaceTakesTheChildsPlace) {
     for (const auto& c : cases) {
         const std::vector<void*> children = load(c.text);
         unsigned int code = 99;
-        void* copy = handles_.keep(
-            ReplaceChild(root_, children[c.replacing], children[c.child], &code));
+        void* copy =
+            handles_.keep(ReplaceChild(root_, children[c.replacing], children[c.child], &code));
         ASSERT_NE(copy, nullptr) << c.after;
         EXPECT_EQ(code, 0u);
         EXPECT_EQ(compactXml(doc_), c.after);
@@ -303,8 +302,8 @@ TEST_F(HandleEditing, BadParameters) {
     const std::string ah = pointerText(a);
     EXPECT_EQ(CreateElement(root_, nullptr, nullptr, &code), nullptr);
     EXPECT_EQ(code, 2u);
-    EXPECT_TRUE(log_.has('e', "Bad parameter. element[" + r + "] pElementName[" + n +
-                                  "] pErrCode[" + c + "]"));
+    EXPECT_TRUE(log_.has(
+        'e', "Bad parameter. element[" + r + "] pElementName[" + n + "] pErrCode[" + c + "]"));
     code = 99;
     EXPECT_EQ(CreateElementWithValue(nullptr, "x", "v", nullptr, 0, &code), nullptr);
     EXPECT_EQ(code, 2u);
@@ -316,8 +315,8 @@ TEST_F(HandleEditing, BadParameters) {
     code = 99;
     EXPECT_EQ(AppendChild(root_, nullptr, &code), nullptr);
     EXPECT_EQ(code, 2u);
-    EXPECT_TRUE(log_.has('e', "Bad parameter. element[" + r + "] pAppend[" + n + "] pErrCode[" +
-                                  c + "]"));
+    EXPECT_TRUE(
+        log_.has('e', "Bad parameter. element[" + r + "] pAppend[" + n + "] pErrCode[" + c + "]"));
     code = 99;
     EXPECT_EQ(ReplaceChild(root_, a, nullptr, &code), nullptr);
     EXPECT_EQ(code, 2u);

@@ -101,8 +101,9 @@ TEST_F(HandleValues, SettingText) {
     };
     for (const auto& c : cases) {
         void* e = load("<e>t<f>u</f></e>");
-        EXPECT_EQ(c.replacing ? ReplaceElementValue(e, "v", c.cdata) : SetElementValue(e, "v", c.cdata),
-                  0u);
+        EXPECT_EQ(
+            c.replacing ? ReplaceElementValue(e, "v", c.cdata) : SetElementValue(e, "v", c.cdata),
+            0u);
         EXPECT_EQ(compactXml(doc_), c.after) << c.cdata << c.replacing;
         TearDown();
     }
@@ -208,8 +209,8 @@ TEST_F(HandleValues, BadParameters) {
     EXPECT_TRUE(log_.has('e', "Bad parameter. element[" + r + "] pAttributeName[" + n + "]"));
     const char* value = "v";
     EXPECT_EQ(PutAttributeValue(nullptr, value), 2u);
-    EXPECT_TRUE(log_.has('e', "Bad parameter. attribute[" + n + "] pAttributeValue[" +
-                                  pointerText(value) + "]"));
+    EXPECT_TRUE(log_.has(
+        'e', "Bad parameter. attribute[" + n + "] pAttributeValue[" + pointerText(value) + "]"));
     unsigned int code = 99;
     for (TextGetter get : {GetElementValue, GetElementText, GetAttributeName, GetAttributeValue}) {
         code = 99;
@@ -217,8 +218,8 @@ TEST_F(HandleValues, BadParameters) {
         EXPECT_EQ(code, 2u);
         EXPECT_EQ(get(root, nullptr, 0, nullptr), 0u);
     }
-    EXPECT_TRUE(log_.has('e', "Bad parameter. attribute[" + n + "] pErrCode[" +
-                                  pointerText(&code) + "]"));
+    EXPECT_TRUE(
+        log_.has('e', "Bad parameter. attribute[" + n + "] pErrCode[" + pointerText(&code) + "]"));
     EXPECT_EQ(compactXml(doc_), "<cmd></cmd>");
 }
 

@@ -75,10 +75,10 @@ TEST(HandleLifetime, NodesOutOfTheTreeLiveInTheirHandles) {
     unsigned long count = 0;
     ASSERT_EQ(GetAllChildElements(root, children, 4, &count, &code), 4u);
 
-    EXPECT_EQ(RemoveElement(children[0]), 0u);                      // removed
+    EXPECT_EQ(RemoveElement(children[0]), 0u);                         // removed
     void* copy = ReplaceChild(root, children[3], children[1], &code);  // replaced and moved away
     void* moved = CreateElement(root, "e", nullptr, &code);
-    void* appended = AppendChild(children[2], moved, &code);          // appended away
+    void* appended = AppendChild(children[2], moved, &code);  // appended away
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(appended, nullptr);
     EXPECT_EQ(compactXml(doc), "<cmd><d>4</d><c>3<e></e></c></cmd>");

@@ -122,7 +122,8 @@ TEST_F(HandleNodeLists, SelectNodesOutcomes) {
     for (const LogRecord& record : log_.take())
         engineRecord = engineRecord ||
                        (record.level == 'e' &&
-                        record.message.rfind("[NSXMLDocument nodesForXPath: error:] is failed with code[", 0) == 0);
+                        record.message.rfind(
+                            "[NSXMLDocument nodesForXPath: error:] is failed with code[", 0) == 0);
     EXPECT_TRUE(engineRecord);
 
     // Not UTF-8: never evaluated.
@@ -144,8 +145,9 @@ TEST_F(HandleNodeLists, SelectNodesInElement) {
     EXPECT_EQ(SelectNodesInElement(a[0], "b[", found.data(), 3, &n), 1u);
     bool engineRecord = false;
     for (const LogRecord& record : log_.take())
-        engineRecord = engineRecord ||
-                       record.message.rfind("[NSXMLNode nodesForXPath: error:] failed with code[", 0) == 0;
+        engineRecord =
+            engineRecord ||
+            record.message.rfind("[NSXMLNode nodesForXPath: error:] failed with code[", 0) == 0;
     EXPECT_TRUE(engineRecord);
 }
 
@@ -158,9 +160,9 @@ TEST_F(HandleNodeLists, BadParameters) {
     EXPECT_EQ(GetElementsByElementName(root, nullptr, array.data(), 1, &count, &code), 0u);
     EXPECT_EQ(code, 2u);
     EXPECT_EQ(count, 77u);
-    EXPECT_TRUE(log_.has('e', "Bad parameter. element[" + pointerText(root) + "] pElementName[" + n +
-                                  "] pReadedNumElements[" + pointerText(&count) + "] pErrCode[" +
-                                  pointerText(&code) + "]"));
+    EXPECT_TRUE(log_.has('e', "Bad parameter. element[" + pointerText(root) + "] pElementName[" +
+                                  n + "] pReadedNumElements[" + pointerText(&count) +
+                                  "] pErrCode[" + pointerText(&code) + "]"));
     code = 99;
     EXPECT_EQ(GetAllChildElements(nullptr, array.data(), 1, &count, &code), 0u);
     EXPECT_EQ(code, 2u);

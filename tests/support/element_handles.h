@@ -17,8 +17,8 @@ namespace element_handles {
 
 inline void* loadDocument(const std::string& text) {
     unsigned int code = 99;
-    void* doc = CreateDocByBin(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                               0, &code);
+    void* doc =
+        CreateDocByBin(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0, &code);
     EXPECT_NE(doc, nullptr) << text;
     EXPECT_EQ(code, 0u);
     return doc;

@@ -49,8 +49,8 @@ void* CreateElementWithValue(void* element, const char* pElementName, const char
         if (pErrCode != nullptr) *pErrCode = zorvik::kBadParameter;
         return nullptr;
     }
-    void* created =
-        nodeOf(element)->CreateElementOnNode(pElementName, pValue, pNamespaceURI, isCData, pErrCode);
+    void* created = nodeOf(element)->CreateElementOnNode(pElementName, pValue, pNamespaceURI,
+                                                         isCData, pErrCode);
     if (created == nullptr) {
         ZV_LOG('e', 0, "CreateElementOnNode() is failed.");
         *pErrCode = zorvik::kFailed;
@@ -118,8 +118,8 @@ void* ReplaceChild(void* element, void* replaceElement, void* childElement,
         return nullptr;
     }
     unsigned int code = 0;
-    void* copy = nodeOf(element)->ReplaceChildNode(nodeOf(replaceElement), nodeOf(childElement),
-                                                   &code);
+    void* copy =
+        nodeOf(element)->ReplaceChildNode(nodeOf(replaceElement), nodeOf(childElement), &code);
     if (copy == nullptr || code != 0) {
         ZV_LOG('e', code, "ReplaceChildNode() failed.");
         if (copy != nullptr) ReleaseXMLNode(copy);

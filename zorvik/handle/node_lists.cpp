@@ -109,8 +109,8 @@ unsigned long readXMLNodeList(CZorvik_DomNodeList* nodeList, void** pOutElements
     for (; i < n; ++i) {
         unsigned int code = zorvik::kOk;
         // Indexes are 32-bit: a longer list is read as far as they reach.
-        void* node = i <= UINT_MAX ? nodeList->GetNodeAtIndex(static_cast<unsigned int>(i), &code)
-                                   : nullptr;
+        void* node =
+            i <= UINT_MAX ? nodeList->GetNodeAtIndex(static_cast<unsigned int>(i), &code) : nullptr;
         if (node == nullptr) code = zorvik::kFailed;
         if (code != zorvik::kOk) {
             ZV_LOG('e', 0, "GetNodeAtIndex() failed.");
@@ -134,8 +134,8 @@ unsigned long readXMLNodeList(CZorvik_DomNodeList* nodeList, void** pOutElements
     return i;
 }
 
-unsigned long GetElementsByElementName(void* element, const char* pElementName,
-                                       void** pOutElements, unsigned long elementsBufSize,
+unsigned long GetElementsByElementName(void* element, const char* pElementName, void** pOutElements,
+                                       unsigned long elementsBufSize,
                                        unsigned long* pReadedNumElements, unsigned int* pErrCode) {
     if (element == nullptr || pElementName == nullptr || pReadedNumElements == nullptr ||
         pErrCode == nullptr) {
