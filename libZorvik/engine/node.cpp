@@ -298,9 +298,10 @@ bool ParentNode::removeChildAtIndex(size_t index) noexcept {
     return true;
 }
 
-// Most elements hold a few nodes: one allocation for the first four rather
-// than a growth step for each of them.
-constexpr size_t kFirstCapacity = 4;
+// Most elements hold one or two nodes (a text, a pair of children): room for
+// two at first spares the growth steps to there without the heap of unused
+// slots that a larger start leaves in every such element.
+constexpr size_t kFirstCapacity = 2;
 
 void ParentNode::appendChild(Ref<Node> child) {
     if (children_.capacity() == 0) children_.reserve(kFirstCapacity);

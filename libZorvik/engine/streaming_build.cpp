@@ -43,6 +43,8 @@ void startElement(TreeBuilder& builder, const xmlChar* localname, const xmlChar*
                   int namespaceCount, const xmlChar** namespaces, int attributeCount,
                   int defaultedCount, const xmlChar** attributes) {
     builder.startElement(qualifiedName(prefix, localname));
+    builder.expect(static_cast<size_t>(namespaceCount),
+                   static_cast<size_t>(attributeCount - defaultedCount));
     for (int i = 0; i < namespaceCount; ++i) {
         const xmlChar* declaredPrefix = namespaces[2 * i];
         builder.addNamespace(declaredPrefix != nullptr ? chars(declaredPrefix) : "",

@@ -35,6 +35,12 @@ void TreeBuilder::addNamespace(std::string prefix, std::string uri) {
         orThrow(LeafNode::make(Kind::Namespace, std::move(prefix), std::move(uri))));
 }
 
+void TreeBuilder::expect(size_t namespaces, size_t attributes) {
+    Element& element = openElement();
+    if (namespaces > 0) element.namespaces_.reserve(namespaces);
+    if (attributes > 0) element.attributes_.reserve(attributes);
+}
+
 void TreeBuilder::addAttribute(std::string name, std::string value) {
     Element& element = openElement();
     element.appendOwned(

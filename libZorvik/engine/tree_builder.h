@@ -19,6 +19,9 @@ public:
     void startElement(std::string name);
     void addNamespace(std::string prefix, std::string uri);  // on the element just started
     void addAttribute(std::string name, std::string value);  // on the element just started
+    // Room for what the element just started will get: one allocation of
+    // the right size rather than growth steps.
+    void expect(size_t namespaces, size_t attributes);
     void endElement();
     // Consecutive text of one kind (plain or CDATA) joins one node, as in
     // libxml2's own trees. Text outside the root element is dropped.
