@@ -369,6 +369,18 @@ TEST_F(HandleEditing, UndoTakesOutTheNodeAddedByIdentity) {
         EXPECT_EQ(code, 1u);
         EXPECT_EQ(compactXml(doc_), "<cmd><y></y></cmd>");
         EXPECT_EQ(parentOf(children[0]), nullptr);
+        TearDown();
+    }
+    {
+        // A replacement stays: the replaced child cannot go back, the tree
+        // only takes copies. Nothing else is touched.
+        const std::vector<void*> children = load("<cmd><x/><y/><z/></cmd>");
+        unsigned int code = 99;
+        failing_allocation::failNth(handleSize, 1);
+        EXPECT_EQ(ReplaceChild(root_, children[2], children[0], &code), nullptr);
+        EXPECT_EQ(code, 1u);
+        EXPECT_TRUE(log_.has('e', "CreateZorvikDomNode() failed."));
+        EXPECT_EQ(compactXml(doc_), "<cmd><z></z><y></y></cmd>");
     }
 }
 
