@@ -19,10 +19,10 @@ typedef struct zvattr_t {
 } zvattr_t;
 
 typedef struct zvnodeinfo_t {
-    char* name;          /* element or attribute name */
-    char* value;         /* the node's value */
-    unsigned int cdata;  /* 0 or 1 */
-    char* nsuri;         /* default namespace for add; null when read */
+    char* name;         /* element or attribute name */
+    char* value;        /* the node's value */
+    unsigned int cdata; /* 0 or 1 */
+    char* nsuri;        /* default namespace for add; null when read */
     unsigned long nattrs;
     zvattr_t* attrs;
     unsigned long nchildren;

@@ -48,9 +48,9 @@ TEST(NodeInfoLayout, FieldsSitAtTheirFourBytePackedOffsets) {
         size_t ilp32;
     };
     const Field fields[] = {
-        {offsetof(zvnodeinfo_t, name), 0, 0},       {offsetof(zvnodeinfo_t, value), 8, 4},
-        {offsetof(zvnodeinfo_t, cdata), 16, 8},     {offsetof(zvnodeinfo_t, nsuri), 20, 12},
-        {offsetof(zvnodeinfo_t, nattrs), 28, 16},   {offsetof(zvnodeinfo_t, attrs), 36, 20},
+        {offsetof(zvnodeinfo_t, name), 0, 0},        {offsetof(zvnodeinfo_t, value), 8, 4},
+        {offsetof(zvnodeinfo_t, cdata), 16, 8},      {offsetof(zvnodeinfo_t, nsuri), 20, 12},
+        {offsetof(zvnodeinfo_t, nattrs), 28, 16},    {offsetof(zvnodeinfo_t, attrs), 36, 20},
         {offsetof(zvnodeinfo_t, nchildren), 44, 24}, {offsetof(zvnodeinfo_t, children), 52, 28},
     };
     const bool lp64 = sizeof(void*) == 8;
