@@ -213,20 +213,65 @@ struct EventDispatch {
     }
 };
 
+namespace {
+
+// One parser context per thread, kept between parses: making one costs a
+// name dictionary and a dozen allocations, a good part of probing a small
+// document. It is reset when it comes back, so that it holds no input and no
+// document while it waits.
+class SpareContext {
+public:
+    SpareContext() = default;
+    SpareContext(const SpareContext&) = delete;
+    SpareContext& operator=(const SpareContext&) = delete;
+    ~SpareContext() {
+        if (context_ != nullptr) xmlFreeParserCtxt(context_);
+    }
+
+    // The kept context with the SAX handler of a new one, or a new context.
+    xmlParserCtxtPtr take() noexcept {
+        xmlParserCtxtPtr ctxt = context_;
+        context_ = nullptr;
+        if (ctxt == nullptr) return xmlNewParserCtxt();
+        xmlSAXVersion(ctxt->sax, 2);
+        return ctxt;
+    }
+
+    // Names stay in a context's dictionary: one that has learned many goes.
+    void giveBack(xmlParserCtxtPtr ctxt) noexcept {
+        if (context_ != nullptr || ctxt->dict == nullptr ||
+            xmlDictSize(ctxt->dict) > kNamesKept) {
+            xmlFreeParserCtxt(ctxt);
+            return;
+        }
+        xmlCtxtReset(ctxt);
+        ctxt->_private = nullptr;
+        context_ = ctxt;
+    }
+
+private:
+    static constexpr int kNamesKept = 1024;
+    xmlParserCtxtPtr context_ = nullptr;
+};
+
+thread_local SpareContext spareContext;
+
+}  // namespace
+
 EventParser::EventParser() noexcept = default;
 
 EventParser::~EventParser() {
     if (context_ == nullptr) return;
     if (context_->myDoc != nullptr) xmlFreeDoc(context_->myDoc);
     context_->myDoc = nullptr;
-    xmlFreeParserCtxt(context_);
+    spareContext.giveBack(context_);
 }
 
 bool EventParser::open(const unsigned char* data, unsigned long size) noexcept {
     if (context_ != nullptr || data == nullptr || size > static_cast<unsigned long>(INT_MAX))
         return false;
     initializeLibxml2();
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    xmlParserCtxtPtr ctxt = spareContext.take();
     if (ctxt == nullptr) return false;
     // Explicit options override whatever defaults the host set process-wide.
     xmlCtxtUseOptions(ctxt, XML_PARSE_NONET);

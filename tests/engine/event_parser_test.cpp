@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "zv_engine/event_parser.h"
@@ -185,6 +187,43 @@ TEST(HandleEventParser, ErrorsAreNeverPrintedAndNoProcessWideStateChanges) {
     EXPECT_EQ(xmlGetExternalEntityLoader(), loader);
     EXPECT_EQ(xmlGenericError, generic);
     EXPECT_EQ(xmlStructuredError, structured);
+}
+
+// Each thread keeps its parser context from one parse to the next: what a
+// parse meets (a stop, an error, declarations, deep nesting) must leave the
+// next parse on that thread as it is on a thread of its own.
+TEST(HandleEventParser, AParseLeavesNothingBehindForTheNext) {
+    std::string deep = "<cmd>";
+    for (int i = 0; i < 300; ++i) deep += "<d>";
+    const std::vector<std::pair<std::string, std::string>> kSequence = {
+        {"<cmd><a/><stop/><b/></cmd>", "stop"},
+        {"<!DOCTYPE cmd [<!ENTITY e \"<x/>\">]>\n\n<cmd>&e;</cmd>", ""},
+        {"<cmd>&e;</cmd>", ""},  // not declared here
+        {"<cmd><a></cmd>", ""},
+        {deep, ""},
+        {"<p:cmd xmlns:p=\"urn:x\"><p:a/></p:cmd>", ""},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><cmd>\xe9</cmd>\n\ntrailing", ""},
+        {"\n\n<cmd><a/></cmd>", ""},
+    };
+    auto describe = [](const Recorder& r) {
+        std::string text;
+        for (const std::string& event : r.events) text += event + " ";
+        for (long error : r.errors) text += std::to_string(error) + " ";
+        return text + "| " + std::to_string(r.endError) + " " + std::to_string(r.lastEndLine) +
+               ":" + std::to_string(r.lastEndColumn);
+    };
+    std::vector<std::string> alone;
+    for (const auto& [bytes, stopAt] : kSequence) {
+        std::thread([&, stopAt = stopAt, bytes = bytes] {
+            alone.push_back(describe(parse(bytes, stopAt)));
+        }).join();
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < kSequence.size(); ++i) {
+            SCOPED_TRACE(kSequence[i].first.substr(0, 40));
+            EXPECT_EQ(describe(parse(kSequence[i].first, kSequence[i].second)), alone[i]);
+        }
+    }
 }
 
 }  // namespace
