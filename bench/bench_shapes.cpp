@@ -68,9 +68,7 @@ void free(void* block) {
     uncount(block);
     __libc_free(block);
 }
-void* memalign(size_t alignment, size_t size) {
-    return counted(__libc_memalign(alignment, size));
-}
+void* memalign(size_t alignment, size_t size) { return counted(__libc_memalign(alignment, size)); }
 void* aligned_alloc(size_t alignment, size_t size) {
     return counted(__libc_memalign(alignment, size));
 }
@@ -151,6 +149,13 @@ void deepUnit(unsigned i, std::string& out) {
 
 // Mixed content with comments, CDATA, character and entity references.
 void mixedUnit(unsigned i, std::string& out) {
+    out += "<p n=\"" + num(i) + "\">Text &amp; more text by Zorvik <b>bold</b> &lt;tag&gt; &#169;" +
+           "<!-- remark " + num(i) + " --><![CDATA[raw <data> & " + num(i) +
+           "]]> and a <i>tail</i>.</p>";
+}
+
+// The same with an entity the document declares itself.
+void mixedDtdUnit(unsigned i, std::string& out) {
     out += "<p n=\"" + num(i) + "\">Text &amp; more text by &co; <b>bold</b> &lt;tag&gt; &#169;" +
            "<!-- remark " + num(i) + " --><![CDATA[raw <data> & " + num(i) +
            "]]> and a <i>tail</i>.</p>";
@@ -169,7 +174,8 @@ const Shape kShapes[] = {
     {"items-flat", "", "<cmd version=\"2\">", itemUnitFlat},
     {"attributes", "", "<cmd>", attributeUnit},
     {"deep200", "", "<cmd>", deepUnit},
-    {"mixed", "<!DOCTYPE cmd [<!ENTITY co \"Zorvik &amp; Co\">]>\n", "<cmd>", mixedUnit},
+    {"mixed", "", "<cmd>", mixedUnit},
+    {"mixed-dtd", "<!DOCTYPE cmd [<!ENTITY co \"Zorvik &amp; Co\">]>\n", "<cmd>", mixedDtdUnit},
 };
 
 const std::pair<const char*, size_t> kSizes[] = {
@@ -297,8 +303,8 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const auto& [name, fastest] : fastestOf_) timeOf_[name] = fastest;
-        std::printf("\n%-20s %-5s %9s %9s %9s %9s %9s\n", "shape", "size", "load", "write",
-                    "heap", "peak", "targets");
+        std::printf("\n%-20s %-5s %9s %9s %9s %9s %9s\n", "shape", "size", "load", "write", "heap",
+                    "peak", "targets");
         std::printf("%-20s %-5s %9.2f %9.2f %9.2f %9s\n", "(target, at most)", "", kLoadTarget,
                     kWriteTarget, kHeapTarget, "-");
         int missed = 0;
@@ -308,32 +314,42 @@ public:
                 const double load = ratio("Load/" + key);
                 const double write = ratio("Write/" + key);
                 const auto heap = heaps_.find(key);
-                const double held = heap != heaps_.end() && heap->second.libxml2.held > 0
-                                        ? double(heap->second.zorvik.held) /
-                                              double(heap->second.libxml2.held)
-                                        : -1;
-                const double peakRatio = heap != heaps_.end() && heap->second.libxml2.peak > 0
-                                             ? double(heap->second.zorvik.peak) /
-                                                   double(heap->second.libxml2.peak)
-                                             : -1;
+                const double held =
+                    heap != heaps_.end() && heap->second.libxml2.held > 0
+                        ? double(heap->second.zorvik.held) / double(heap->second.libxml2.held)
+                        : -1;
+                const double peakRatio =
+                    heap != heaps_.end() && heap->second.libxml2.peak > 0
+                        ? double(heap->second.zorvik.peak) / double(heap->second.libxml2.peak)
+                        : -1;
                 std::string verdict;
                 if (load > kLoadTarget) verdict += " load";
                 if (write > kWriteTarget) verdict += " write";
                 if (held > kHeapTarget) verdict += " heap";
                 if (!verdict.empty()) ++missed;
-                std::printf("%-20s %-5s %8.2fx %8.2fx %8.3fx %8.2fx  %s\n", shape.name, label,
-                            load, write, held, peakRatio,
+                std::printf("%-20s %-5s %9s %9s %9s %9s  %s\n", shape.name, label,
+                            shown(load, 2).c_str(), shown(write, 2).c_str(), shown(held, 3).c_str(),
+                            shown(peakRatio, 2).c_str(),
                             verdict.empty() ? "met" : ("MISSED:" + verdict).c_str());
             }
         }
-        std::printf("\nload: CreateDocByBin kind 1 / xmlReadMemory; write: size query + fill / "
-                    "formatted xmlSaveToBuffer;\nheap: held by the loaded document / libxml2's "
-                    "tree; peak: highest heap during the load (no target).\n");
+        std::printf(
+            "\nload: CreateDocByBin kind 1 / xmlReadMemory; write: size query + fill / "
+            "formatted xmlSaveToBuffer;\nheap: held by the loaded document / libxml2's "
+            "tree; peak: highest heap during the load (no target).\n");
         std::printf("%d of %zu shape sizes miss a target.\n", missed,
                     std::size(kShapes) * std::size(kSizes));
     }
 
 private:
+    // A ratio, or "-" where a run was left out or failed.
+    static std::string shown(double ratio, int digits) {
+        if (ratio < 0) return "-";
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*fx", digits, ratio);
+        return text;
+    }
+
     double ratio(const std::string& pair) const {
         const auto ours = timeOf_.find(pair + "/zorvik");
         const auto raw = timeOf_.find(pair + "/libxml2");
@@ -360,7 +376,8 @@ std::vector<char*> withDefaults(int argc, char** argv) {
     for (const char* option : kDefaults) {
         const std::string key(option, std::strchr(option, '=') - option);
         bool given = false;
-        for (int i = 1; i < argc; ++i) given = given || std::strncmp(argv[i], key.c_str(), key.size()) == 0;
+        for (int i = 1; i < argc; ++i)
+            given = given || std::strncmp(argv[i], key.c_str(), key.size()) == 0;
         if (!given) args.push_back(const_cast<char*>(option));
     }
     args.push_back(nullptr);
