@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "zv_comlog/comlog_names.h"
 #include "zv_comlog/log_paths.h"
@@ -32,13 +33,56 @@ tagAPPLOGGER_INFO_t defaultRecord(DefaultLogDirectory& directory) {
     return record;
 }
 
+// The routing variable cut at every separator, read in place: n separators
+// give n + 1 elements, empty ones included (as getEnvironmentValueList cuts it).
+class RoutingElements {
+public:
+    explicit RoutingElements(const char* value) : value_(value) {
+        if (value_ == nullptr) return;
+        count_ = 1;
+        for (const char* p = value_; *p != '\0'; ++p) count_ += *p == kRoutingSeparator;
+    }
+    size_t count() const { return count_; }
+    // Element index, which must exist.
+    std::string_view operator[](size_t index) const {
+        const char* begin = value_;
+        for (; index > 0; --index) begin = std::strchr(begin, kRoutingSeparator) + 1;
+        const char* end = std::strchr(begin, kRoutingSeparator);
+        return end != nullptr ? std::string_view(begin, static_cast<size_t>(end - begin))
+                              : std::string_view(begin);
+    }
+
+private:
+    const char* value_;
+    size_t count_ = 0;
+};
+
+// Element 1, when there is one, names the log file; it overrides the rest.
+bool applyLogFileElement(const RoutingElements& elements, DefaultLogDirectory& directory,
+                         tagAPPLOGGER_INFO_t& record) {
+    if (elements.count() < 2) return true;
+    std::memset(record.path, 0, sizeof record.path);
+    // Anything this long cannot resolve into the record's 260 bytes anyway.
+    char nameOrPath[1024];
+    const std::string_view element = elements[1];
+    if (element.size() >= sizeof nameOrPath) return false;
+    std::memcpy(nameOrPath, element.data(), element.size());
+    nameOrPath[element.size()] = '\0';
+    return resolveLogFile(directory, record.path, sizeof record.path, nameOrPath);
+}
+
+bool equalIgnoringCase(std::string_view element, const char* name) {
+    return element.size() == std::strlen(name) &&
+           strncasecmp(element.data(), name, element.size()) == 0;
+}
+
 // Elements 2 and later name the hosts that may log, unless element 2 is "*" or empty.
-bool hostMayLog(const std::vector<std::string>& elements, const std::string& executable) {
-    if (elements.size() < 3 || elements[2].empty() || elements[2] == "*") return true;
+bool hostMayLog(const RoutingElements& elements, const std::string& executable) {
+    if (elements.count() < 3 || elements[2].empty() || elements[2] == "*") return true;
     char host[1024] = {};
     if (!hostNameOf(executable, host, sizeof host, true)) return false;
-    for (size_t i = 2; i < elements.size(); ++i) {
-        if (strcasecmp(elements[i].c_str(), host) == 0) return true;
+    for (size_t i = 2; i < elements.count(); ++i) {
+        if (equalIgnoringCase(elements[i], host)) return true;
     }
     return false;
 }
@@ -54,15 +98,11 @@ void route(const char* srcFile, unsigned int line, char level, unsigned int code
         !applySettingsFile(host->settingsFile.c_str(), record)) {
         return;
     }
-    std::vector<std::string> elements;
-    getEnvironmentValueList(kRoutingVariable, kRoutingSeparator, elements);
-    if (elements.size() >= 2) {
-        std::memset(record.path, 0, sizeof record.path);
-        if (!resolveLogFile(directory, record.path, sizeof record.path, elements[1].c_str())) {
-            return;
-        }
+    const RoutingElements elements(plinth::os::environmentValue(kRoutingVariable));
+    if (!applyLogFileElement(elements, directory, record) ||
+        !hostMayLog(elements, host->executable)) {
+        return;
     }
-    if (!hostMayLog(elements, host->executable)) return;
     logging_by_AppLogger(srcFile, line, &record, level, code, message);
 }
 
@@ -81,12 +121,28 @@ void output_logging(const char* srcFile, unsigned int line, char level, unsigned
 void logging(const char* srcFile, unsigned int line, char level, unsigned int code,
              const char* format, ...) {
     if (format == nullptr) return;
-    char* message = nullptr;
+    // Most messages fit on the stack; a longer one is formatted again into an
+    // allocated text of its size.
+    char shortMessage[512];
     va_list arguments;
     va_start(arguments, format);
-    const int length = vasprintf(&message, format, arguments);
+    va_list again;
+    va_copy(again, arguments);
+    const int length = vsnprintf(shortMessage, sizeof shortMessage, format, arguments);
     va_end(arguments);
-    if (length < 0) return;
+    if (length < 0) {
+        va_end(again);
+        return;
+    }
+    if (static_cast<size_t>(length) < sizeof shortMessage) {
+        va_end(again);
+        output_logging(srcFile, line, level, code, shortMessage);
+        return;
+    }
+    char* message = nullptr;
+    const int longLength = vasprintf(&message, format, again);
+    va_end(again);
+    if (longLength < 0) return;
     output_logging(srcFile, line, level, code, message);
     free(message);
 }

@@ -29,7 +29,7 @@ private:
     Check check_;
     State found_ = State::kUnknown;
     State created_ = State::kUnknown;
-    char path_[1024] = {};
+    char path_[1024];  // written whole by getDefaultOutputPath before it is read
 };
 
 // get_fullpath with the directory lookups of the current call.

@@ -4,6 +4,7 @@
 #include <wchar.h>
 
 #include <atomic>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -60,6 +61,22 @@ TEST(ComlogLogging, FormatThatFailsDropsTheMessage) {
     const std::vector<LogRecord> records = capture.take();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].message, "after");
+}
+
+TEST(ComlogLogging, MessagesOfAnyLengthArriveWhole) {
+    LogCapture capture;
+    const size_t lengths[] = {0, 510, 511, 512, 513, 5000};
+    for (size_t length : lengths) {
+        // One formatted argument at the end: the long path formats twice.
+        const std::string body(length > 0 ? length - 1 : 0, 'x');
+        logging(__FILE__, __LINE__, 'e', 0, "%s%d", body.c_str(), 7);
+    }
+    const std::vector<LogRecord> records = capture.take();
+    ASSERT_EQ(records.size(), std::size(lengths));
+    for (size_t i = 0; i < records.size(); ++i) {
+        const size_t length = lengths[i] > 0 ? lengths[i] : 1;
+        EXPECT_EQ(records[i].message, std::string(length - 1, 'x') + "7");
+    }
 }
 
 TEST(ComlogLogging, OutputLoggingDeliversAPreformattedMessage) {
