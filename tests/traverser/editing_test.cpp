@@ -54,6 +54,18 @@ TEST_F(Editing, RemoveGoesOnWithTheNextSiblingElseTheParent) {
     EXPECT_EQ(nameOf(x), "x");
 }
 
+TEST_F(Editing, TheDocumentNodeCannotBeRemoved) {
+    load("<cmd><x/></cmd>");
+    LogCapture log;
+    CZvTraverser* top = zvGetParent(root_);
+    const std::string before = serialized(doc_);
+    log.take();
+    EXPECT_EQ(zvModifyNode(top, nullptr, ZV_OP_REMOVE), nullptr);
+    EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_FAILED);
+    EXPECT_TRUE(logged(log.take(), 'e', "failed to remove node.", "zv_editing.cpp"));
+    EXPECT_EQ(serialized(doc_), before);
+}
+
 TEST_F(Editing, AddAttributeSetsAndReturnsAOneMemberList) {
     load("<cmd a=\"1\"></cmd>");
     Record set("a", "2");

@@ -109,6 +109,20 @@ TEST_F(Navigation, ParentOfAttributeElementAndRoot) {
     EXPECT_EQ(listNames(zvGetChild(top, nullptr)), (Names{"cmd"}));
 }
 
+TEST_F(Navigation, TheDocumentNodeHasNoParentAndNoAttributeList) {
+    LogCapture log;
+    CZvTraverser* top = zvGetParent(root_);
+    ASSERT_NE(top, nullptr);
+    log.take();
+    EXPECT_EQ(zvGetParent(top), nullptr);
+    EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_FAILED);
+    EXPECT_TRUE(logged(log.take(), 'e', "failed to get parent node.", "zv_navigation.cpp"));
+    doc_->setLastError(ZV_ERR_NONE);
+    EXPECT_EQ(zvGetAttribute(top, nullptr), nullptr);
+    EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_FAILED);
+    EXPECT_TRUE(logged(log.take(), 'e', "failed to get number of nodes."));
+}
+
 TEST_F(Navigation, NextSiblings) {
     CZvTraverser* first = zvGetChild(root_, nullptr);
     std::vector<std::string> names;
