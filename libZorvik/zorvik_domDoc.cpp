@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common_api.h"
@@ -35,8 +36,17 @@ const zorvik::engine::WriterOptions kWriterOptions = {
 // The document's bytes, made afresh; none when the engine cannot serialize it.
 std::optional<std::string> serialize(const Document& document) {
     std::string text;
-    if (!zorvik::engine::XMLDataWithOptions(document, kSerializeOptions, kWriterOptions, text))
+    zorvik::engine::WriteFailure failure = zorvik::engine::WriteFailure::None;
+    if (!zorvik::engine::XMLDataWithOptions(document, kSerializeOptions, kWriterOptions, text,
+                                            &failure)) {
+        if (failure == zorvik::engine::WriteFailure::Unencodable)
+            ZV_LOG('e', 0,
+                   "The text cannot be written in its declared encoding[%s]: a name, comment, "
+                   "processing instruction or the DTD holds characters it cannot carry in 7-bit "
+                   "bytes, or it does not write ASCII as ASCII.",
+                   document.characterEncoding().c_str());
         return std::nullopt;
+    }
     return text;
 }
 
@@ -46,6 +56,26 @@ std::optional<std::string> serializedBytes(const Document& document) {
     std::string kept;
     if (document.takeBytes(kept)) return std::optional<std::string>(std::move(kept));
     return serialize(document);
+}
+
+constexpr std::string_view kEndMarker = "</cmd>";
+
+// A container is cut behind the first "</cmd>": it reads back as written
+// only when that is the root's end tag and nothing follows it. Null when
+// the text can travel so, else why not.
+const char* containerFault(const std::string& text, const Document& document) {
+    const Element* root = document.rootElement();
+    if (root == nullptr || root->qualifiedName() != "cmd")
+        return "The root element is not cmd: the container would not end where it does.";
+    const size_t marker = text.find(kEndMarker);
+    if (marker == std::string::npos || marker + kEndMarker.size() != text.size()) {
+        if (text.size() < kEndMarker.size() ||
+            text.compare(text.size() - kEndMarker.size(), kEndMarker.size(), kEndMarker) != 0)
+            return "Nodes after the root element would read back as application data.";
+        return "A comment, processing instruction or the DTD holds \"</cmd>\": the container "
+               "would end there.";
+    }
+    return nullptr;
 }
 
 // Loads and creations happen once on a fresh wrapper; one called again
@@ -225,6 +255,12 @@ unsigned long CZorvik_DomDoc::GetXMLandAppDataBinDoc(unsigned char* pDocData,
     std::optional<std::string> data = serializedBytes(*m_pXMLdata);
     if (!data) {
         ZV_LOG('e', 0, "create XMLData failed.");
+        *pErrCode = 1;
+        return 0;
+    }
+    // Never bytes that read back differently: the write fails instead.
+    if (const char* fault = containerFault(*data, *m_pXMLdata)) {
+        ZV_LOG('e', 0, "%s", fault);
         *pErrCode = 1;
         return 0;
     }

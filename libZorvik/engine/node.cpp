@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <utility>
@@ -239,15 +240,13 @@ Ref<Node> LeafNode::shallowCopy() const { return orThrow(make(kind(), name_, val
 bool ParentNode::accepts(const Node* child, const Node* replaced) const noexcept {
     if (child == nullptr || child->parent() != nullptr) return false;
     switch (child->kind()) {
-        case Kind::Element:
-        case Kind::Comment:
-        case Kind::ProcessingInstruction:
-            break;
-        case Kind::Text:
-            if (kind() == Kind::Document) return false;
-            break;
-        default:
-            return false;
+    case Kind::Element:
+    case Kind::Comment:
+    case Kind::ProcessingInstruction: break;
+    case Kind::Text:
+        if (kind() == Kind::Document) return false;
+        break;
+    default: return false;
     }
     // The node would hold itself: it is this node's topmost ancestor. A node
     // without children can only be this one, which spares the walk up.
@@ -474,6 +473,16 @@ bool Document::takeBytes(std::string& bytes) const noexcept {
     return true;
 }
 
+bool Document::declaresTextContent(const std::string& elementName) const noexcept {
+    return std::binary_search(textContentElements_.begin(), textContentElements_.end(),
+                              elementName);
+}
+
+void Document::setTextContentElements(std::vector<std::string> names) noexcept {
+    std::sort(names.begin(), names.end());
+    textContentElements_ = std::move(names);
+}
+
 void Document::setView(XPathView* view) noexcept {
     if (view == view_) return;
     delete view_;
@@ -486,6 +495,8 @@ Ref<Node> Document::shallowCopy() const {
     copied->encoding_ = encoding_;
     copied->standalone_ = standalone_;
     if (dtd_) copied->dtd_ = orThrow(LeafNode::make(Kind::DTD, *dtd_->name(), dtd_->value()));
+    copied->dtdPosition_ = dtdPosition_;
+    copied->textContentElements_ = textContentElements_;
     return copied;
 }
 

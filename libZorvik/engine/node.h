@@ -239,6 +239,13 @@ public:
     // The document type declaration as written back, or null.
     const LeafNode* dtd() const noexcept { return dtd_.get(); }
     void setDTD(Ref<LeafNode> dtd) noexcept;
+    // How many of the document's children (comments, instructions) stand
+    // before the document type declaration.
+    size_t dtdPosition() const noexcept { return dtdPosition_; }
+    void setDTDPosition(size_t position) noexcept { dtdPosition_ = position; }
+    // Elements whose declared content is mixed or ANY: whitespace in them is content.
+    bool declaresTextContent(const std::string& elementName) const noexcept;
+    void setTextContentElements(std::vector<std::string> names) noexcept;
 
     // Moves on with every change of the tree or of the declaration's values
     // (the one place is Node::changed): what was made from the document
@@ -272,6 +279,8 @@ private:
     std::string encoding_;
     bool standalone_ = false;
     Ref<LeafNode> dtd_;
+    size_t dtdPosition_ = 0;
+    std::vector<std::string> textContentElements_;  // sorted
     XPathView* view_ = nullptr;
     mutable size_t serializedSizeHint_ = 0;
     mutable std::string keptBytes_;

@@ -30,8 +30,11 @@ bool isPlainText(const Node* node) { return node->kind() == Kind::Text && !node-
 bool dropsBlank(const xmlParserCtxt& ctxt, const ParentNode& parent) {
     if (ctxt.space != nullptr && *ctxt.space == 1) return false;
     if (parent.kind() != Kind::Element) return false;
+    // libxml2 hands text over in pieces at a carriage return: the text may
+    // go on after the line break, and then the blanks before it are content.
     const xmlChar* next = ctxt.input->cur;
-    if (next[0] != '<' && next[0] != '\r') return false;
+    while (IS_BLANK_CH(*next)) ++next;
+    if (next[0] != '<') return false;
     const std::vector<Node*>& children = parent.children();
     if (children.empty()) return !(next[0] == '<' && next[1] == '/');
     return !isPlainText(children.back()) && !isPlainText(children.front());

@@ -4,8 +4,11 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "zv_xml_setup/entity_budget.h"
 #include "zv_xml_setup/libxml2_setup.h"
@@ -37,6 +40,14 @@ struct ParseSession {
     bool needsValidation = false;  // the internal subset declares elements
     bool outOfMemory = false;
     const EntityBudget* entities = nullptr;
+    // The document type declaration as the input has it, found by the
+    // streaming parse: where the prolog before it ended, and its text.
+    size_t prologEnd = 0;
+    bool doctypeSeen = false;
+    size_t dtdPosition = 0;
+    std::string doctype;
+    const unsigned char* input = nullptr;  // the streaming parse's bytes
+    size_t inputLength = 0;
     long fatalError = 0;
     long firstError = 0;
 };
@@ -108,10 +119,38 @@ void cdataBlock(void* ctx, const xmlChar* text, int length) {
           [&](TreeBuilder& builder) { streaming::cdataBlock(builder, text, length, cdata); });
 }
 
+// Offset in the input of the main context's next byte; entity contexts have their own.
+size_t inputOffset(const xmlParserCtxt& ctxt) {
+    const xmlParserInput& input = *ctxt.input;
+    return static_cast<size_t>(input.consumed) + static_cast<size_t>(input.cur - input.base);
+}
+
+// Until the DOCTYPE, the end of each node of the prolog.
+void notePrologEnd(void* ctx) {
+    ParseSession& session = sessionOf(ctx);
+    const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (session.doctypeSeen || !session.entities->isMainContext(ctxt) || ctxt->inputNr != 1) return;
+    session.prologEnd = inputOffset(*ctxt);
+}
+
+void startDocument(void* ctx) {
+    xmlSAX2StartDocument(ctx);
+    notePrologEnd(ctx);
+}
+
+void internalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId,
+                    const xmlChar* systemId) {
+    xmlSAX2InternalSubset(ctx, name, externalId, systemId);
+    ParseSession& session = sessionOf(ctx);
+    session.doctypeSeen = true;
+    session.dtdPosition = session.builder.document().childCount();
+}
+
 // Comments and instructions inside the internal subset belong to the DTD.
 void comment(void* ctx, const xmlChar* text) {
     if (static_cast<xmlParserCtxtPtr>(ctx)->inSubset != 0) return xmlSAX2Comment(ctx, text);
     build(ctx, [&](TreeBuilder& builder) { streaming::comment(builder, text); });
+    notePrologEnd(ctx);
 }
 
 void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
@@ -119,10 +158,27 @@ void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data
         return xmlSAX2ProcessingInstruction(ctx, target, data);
     build(ctx,
           [&](TreeBuilder& builder) { streaming::processingInstruction(builder, target, data); });
+    notePrologEnd(ctx);
 }
 
 // A reference to an undeclared entity where libxml2 lets it pass adds nothing.
 void ignoreReference(void*, const xmlChar*) {}
+
+// The declaration as written (its internal subset in the order it was read,
+// declarations of external entities included), when the input is UTF-8 as
+// the text we write; other input keeps libxml2's rendering of the subset.
+void keepDoctypeText(const xmlParserCtxt& ctxt, ParseSession& session) {
+    if (ctxt.inputNr != 1 || ctxt.input->buf == nullptr || ctxt.input->buf->encoder != nullptr ||
+        session.input == nullptr)
+        return;
+    const size_t end = std::min(inputOffset(ctxt), session.inputLength);
+    std::string_view text(reinterpret_cast<const char*>(session.input) + session.prologEnd,
+                          end > session.prologEnd ? end - session.prologEnd : 0);
+    const size_t start = text.find("<!DOCTYPE");
+    if (start == std::string_view::npos || text.empty() || text.back() != '>') return;
+    text.remove_prefix(start);
+    session.doctype.assign(text);
+}
 
 // Called after the internal subset: the external one is never loaded. A
 // subset that declares elements is enforced by the validating parse instead,
@@ -131,6 +187,7 @@ void ignoreReference(void*, const xmlChar*) {}
 void decideOnSubset(void* ctx, const xmlChar*, const xmlChar* externalId, const xmlChar* systemId) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     ParseSession& session = sessionOf(ctx);
+    keepDoctypeText(*ctxt, session);
     const bool complete =
         externalId == nullptr && systemId == nullptr && !session.entities->missedParameterEntity();
     if (session.validate && complete && ctxt->myDoc != nullptr &&
@@ -177,19 +234,42 @@ void streamInto(xmlSAXHandler& sax) {
     sax.characters = characters;
     sax.ignorableWhitespace = ignoreWhitespace;
     sax.cdataBlock = cdataBlock;
+    sax.startDocument = startDocument;
+    sax.internalSubset = internalSubset;
     sax.comment = comment;
     sax.processingInstruction = processingInstruction;
     sax.reference = ignoreReference;
     sax.externalSubset = decideOnSubset;
 }
 
-// The XML declaration's values and the document type declaration as
-// libxml2 writes it back.
-void takeDeclarations(const xmlDoc& parsed, Document& document) {
+// Element names whose declared content holds text: mixed or ANY.
+std::vector<std::string> textContentElements(const xmlDtd& subset) {
+    std::vector<std::string> names;
+    for (const xmlNode* node = subset.children; node != nullptr; node = node->next) {
+        if (node->type != XML_ELEMENT_DECL) continue;
+        const auto* declaration = reinterpret_cast<const xmlElement*>(node);
+        if (declaration->etype != XML_ELEMENT_TYPE_MIXED &&
+            declaration->etype != XML_ELEMENT_TYPE_ANY)
+            continue;
+        names.push_back(qualifiedName(declaration->prefix, declaration->name));
+    }
+    return names;
+}
+
+// The XML declaration's values and the document type declaration: as the
+// streaming parse found it in the input, else as libxml2 writes it back.
+void takeDeclarations(const xmlDoc& parsed, const ParseSession& stream, Document& document) {
     if (parsed.version != nullptr) document.setVersion(chars(parsed.version));
     if (parsed.encoding != nullptr) document.setCharacterEncoding(chars(parsed.encoding));
     document.setStandalone(parsed.standalone == 1);
     if (parsed.intSubset == nullptr) return;
+    document.setDTDPosition(stream.dtdPosition);
+    document.setTextContentElements(textContentElements(*parsed.intSubset));
+    const char* rootName = parsed.intSubset->name != nullptr ? chars(parsed.intSubset->name) : "";
+    if (!stream.doctype.empty()) {
+        document.setDTD(orThrow(LeafNode::make(Kind::DTD, rootName, stream.doctype)));
+        return;
+    }
     xmlBufferPtr buffer = xmlBufferCreate();
     if (buffer == nullptr) throw std::bad_alloc();
     const int written = xmlNodeDump(buffer, const_cast<xmlDocPtr>(&parsed),
@@ -198,7 +278,6 @@ void takeDeclarations(const xmlDoc& parsed, Document& document) {
     if (written > 0) text.assign(chars(xmlBufferContent(buffer)), static_cast<size_t>(written));
     xmlBufferFree(buffer);
     if (written < 0) throw std::bad_alloc();
-    const char* rootName = parsed.intSubset->name != nullptr ? chars(parsed.intSubset->name) : "";
     document.setDTD(orThrow(LeafNode::make(Kind::DTD, rootName, std::move(text))));
 }
 
@@ -210,7 +289,8 @@ long failureCode(const ParseSession& session, const xmlParserCtxt& ctxt) {
 }
 
 // libxml2 builds and validates its own tree, which is then imported.
-ParseResult parseValidating(const unsigned char* bytes, int length, unsigned long options) {
+ParseResult parseValidating(const unsigned char* bytes, int length, unsigned long options,
+                            const ParseSession& stream) {
     ParseSession session(options);
     ParserContext context(bytes, length, kParserOptions | XML_PARSE_DTDVALID, session);
     xmlParserCtxtPtr ctxt = context.get();
@@ -220,7 +300,7 @@ ParseResult parseValidating(const unsigned char* bytes, int length, unsigned lon
     if (!ctxt->wellFormed || ctxt->myDoc == nullptr) return {{}, failureCode(session, *ctxt)};
     session.builder.startDocument();
     importTree(*ctxt->myDoc, session.builder);
-    takeDeclarations(*ctxt->myDoc, session.builder.document());
+    takeDeclarations(*ctxt->myDoc, stream, session.builder.document());
     long invalid = 0;
     if (!ctxt->valid)
         invalid = session.firstError != 0 ? session.firstError : long{XML_ERR_INTERNAL_ERROR};
@@ -229,16 +309,18 @@ ParseResult parseValidating(const unsigned char* bytes, int length, unsigned lon
 
 ParseResult parse(const unsigned char* bytes, int length, unsigned long options) {
     ParseSession session(options);
+    session.input = bytes;
+    session.inputLength = static_cast<size_t>(length);
     ParserContext context(bytes, length, kParserOptions, session);
     xmlParserCtxtPtr ctxt = context.get();
     if (ctxt == nullptr) return {{}, XML_ERR_NO_MEMORY};
     streamInto(*ctxt->sax);
     session.builder.startDocument();
     xmlParseDocument(ctxt);
-    if (session.needsValidation) return parseValidating(bytes, length, options);
+    if (session.needsValidation) return parseValidating(bytes, length, options, session);
     if (!ctxt->wellFormed || session.outOfMemory || ctxt->myDoc == nullptr)
         return {{}, failureCode(session, *ctxt)};
-    takeDeclarations(*ctxt->myDoc, session.builder.document());
+    takeDeclarations(*ctxt->myDoc, session, session.builder.document());
     return {session.builder.finish(), 0};
 }
 

@@ -1,6 +1,10 @@
 #include "zv_engine/xml_writer.h"
 
+#include <libxml/encoding.h>
+#include <libxml/tree.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <string_view>
 
@@ -36,6 +40,8 @@ struct EscapeTable {
     std::string_view entries[256];
 };
 
+constexpr std::string_view kEndMarker = "</cmd>";
+
 constexpr EscapeTable kTextEscapes(false);
 constexpr EscapeTable kAttributeEscapes(true);
 
@@ -44,6 +50,54 @@ bool isUtf8Name(const std::string& encoding) {
     std::string lower;
     for (char c : encoding) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return lower == "utf-8" || lower == "utf8";
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Converts UTF-8 text between the encoding's handler and UTF-8; false when it fails.
+bool convert(xmlCharEncodingHandlerPtr handler, bool toEncoding, std::string_view in,
+             std::string& out) {
+    if (in.size() > static_cast<size_t>(INT_MAX)) return false;
+    xmlBufferPtr source = xmlBufferCreateSize(in.size() + 1);
+    xmlBufferPtr target = xmlBufferCreateSize(in.size() * 2 + 16);
+    bool converted = source != nullptr && target != nullptr &&
+                     xmlBufferAdd(source, reinterpret_cast<const xmlChar*>(in.data()),
+                                  static_cast<int>(in.size())) == 0;
+    if (converted) {
+        const int written = toEncoding ? xmlCharEncOutFunc(handler, target, source)
+                                       : xmlCharEncInFunc(handler, target, source);
+        converted = written >= 0 && xmlBufferLength(source) == 0;
+        if (toEncoding && converted && xmlCharEncOutFunc(handler, target, nullptr) < 0)
+            converted = false;  // the shift back to ASCII of a stateful encoding
+    }
+    if (converted)
+        out.assign(reinterpret_cast<const char*>(xmlBufferContent(target)),
+                   static_cast<size_t>(xmlBufferLength(target)));
+    if (source != nullptr) xmlBufferFree(source);
+    if (target != nullptr) xmlBufferFree(target);
+    return converted;
+}
+
+// The text in the declared encoding, when that gives 7-bit bytes without NUL
+// that read back as the text: ASCII as ASCII, and for ISO-2022-JP the rest
+// too. False for an encoding that writes ASCII otherwise (UTF-16), that
+// lacks a character of the text in 7-bit bytes, or that libxml2 does not
+// know while the text holds more than ASCII; ASCII text in an unknown
+// encoding stays as it is.
+bool inSevenBitEncoding(const std::string& encoding, std::string& text) {
+    xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding.c_str());
+    if (handler == nullptr) return isAscii(text);
+    std::string encoded;
+    std::string decoded;
+    const bool faithful = convert(handler, true, text, encoded) && isAscii(encoded) &&
+                          encoded.find('\0') == std::string::npos &&
+                          convert(handler, false, encoded, decoded) && decoded == text;
+    xmlCharEncCloseFunc(handler);
+    if (faithful) text.swap(encoded);
+    return faithful;
 }
 
 // Length of the UTF-8 sequence at text and its code point; 0 when malformed.
@@ -77,16 +131,24 @@ public:
         if (choices_.standalone == StandaloneDeclaration::AsDocument)
             out_ += document.isStandalone() ? " standalone=\"yes\"" : " standalone=\"no\"";
         out_ += "?>";
-        if (const LeafNode* dtd = document.dtd()) out_.append(1, '\n').append(dtd->value());
     }
 
+    // The DOCTYPE stands where it was read among the comments and instructions.
     void content(const Document& document) {
+        document_ = &document;
+        const LeafNode* dtd = document.dtd();
+        size_t position = 0;
         for (const Node* child : document.children()) {
+            if (dtd != nullptr && position++ == document.dtdPosition()) {
+                out_.append(1, '\n').append(dtd->value());
+                dtd = nullptr;
+            }
             out_ += '\n';
             walkSubtree(
                 *child, [this](const Node& node) { enter(node); },
                 [this](const Node& node) { leave(static_cast<const Element&>(node)); });
         }
+        if (dtd != nullptr) out_.append(1, '\n').append(dtd->value());
     }
 
 private:
@@ -95,8 +157,8 @@ private:
         if (const Element* element = node.asElement()) {
             startTag(*element);
             ++depth_;
-            if (formatted_ && holdsText(*element)) {
-                formatted_ = false;  // mixed content is written as it is
+            if (formatted_ && whitespaceIsContent(*element)) {
+                formatted_ = false;  // written as it is, descendants too
                 unformattedFrom_ = depth_;
             }
         } else {
@@ -125,11 +187,18 @@ private:
         out_.append(kLine, 0, 1 + std::min(depth_, kDeepestIndent) * kIndentWidth);
     }
 
-    static bool holdsText(const Element& element) {
+    // Mixed content, xml:space="preserve" (which descendants inherit), and
+    // mixed or ANY content declared in the DTD: indentation would become text.
+    bool whitespaceIsContent(const Element& element) const {
         for (const Node* child : element.children()) {
             if (child->kind() == Kind::Text) return true;
         }
-        return false;
+        for (const Node* attribute : element.attributes()) {
+            if (*attribute->name() == "xml:space" &&
+                static_cast<const LeafNode&>(*attribute).value() == "preserve")
+                return true;
+        }
+        return document_ != nullptr && document_->declaresTextContent(element.qualifiedName());
     }
 
     void startTag(const Element& element) {
@@ -154,28 +223,26 @@ private:
 
     void leaf(const LeafNode& node) {
         switch (node.kind()) {
-            case Kind::Text:
-                if (node.isCData())
-                    cdata(node.value());
-                else
-                    escaped(node.value(), kTextEscapes);
-                break;
-            case Kind::Comment:
-                out_.append("<!--").append(node.value()).append("-->");
-                break;
-            case Kind::ProcessingInstruction:
-                out_.append("<?").append(*node.name());
-                if (!node.value().empty()) out_.append(1, ' ').append(node.value());
-                out_ += "?>";
-                break;
-            default:
-                break;
+        case Kind::Text:
+            if (node.isCData())
+                cdata(node.value());
+            else
+                escaped(node.value(), kTextEscapes);
+            break;
+        case Kind::Comment: out_.append("<!--").append(node.value()).append("-->"); break;
+        case Kind::ProcessingInstruction:
+            out_.append("<?").append(*node.name());
+            if (!node.value().empty()) out_.append(1, ' ').append(node.value());
+            out_ += "?>";
+            break;
+        default: break;
         }
     }
 
-    // A section is split where "]]>" would close it, and inside the bytes
-    // ` standalone="no"`, which appear in the declaration only; adjacent
-    // sections read back as one.
+    // A section is split where "]]>" would close it, inside the bytes
+    // ` standalone="no"`, which appear in the declaration only, and, for a
+    // container, inside "</cmd>", which would end it; adjacent sections read
+    // back as one.
     void cdata(std::string_view text) {
         out_ += "<![CDATA[";
         for (size_t split = cdataSplit(text); split != std::string_view::npos;
@@ -186,13 +253,16 @@ private:
         out_.append(text).append("]]>");
     }
 
-    static size_t cdataSplit(std::string_view text) {
+    size_t cdataSplit(std::string_view text) const {
         const size_t end = text.find("]]>");
         const size_t standalone = text.find(" standalone=\"no\"");
-        return std::min(end == std::string_view::npos ? end : end + 2,
-                        standalone == std::string_view::npos
-                            ? standalone
-                            : standalone + sizeof " standalone=" - 1);
+        const size_t marker =
+            choices_.containerEndOnlyAtRoot ? text.find(kEndMarker) : std::string_view::npos;
+        return std::min(
+            {end == std::string_view::npos ? end : end + 2,
+             standalone == std::string_view::npos ? standalone
+                                                  : standalone + sizeof " standalone=" - 1,
+             marker == std::string_view::npos ? marker : marker + kEndMarker.size() - 1});
     }
 
     void escaped(std::string_view text, const EscapeTable& table) {
@@ -237,6 +307,7 @@ private:
     bool formatted_;
     const bool asciiOnly_;
     const WriterOptions& choices_;
+    const Document* document_ = nullptr;
     size_t depth_ = 0;
     size_t unformattedFrom_ = 0;
 };
@@ -244,25 +315,34 @@ private:
 }  // namespace
 
 bool XMLDataWithOptions(const Document& document, unsigned long options,
-                        const WriterOptions& choices, std::string& out) noexcept {
+                        const WriterOptions& choices, std::string& out,
+                        WriteFailure* failure) noexcept {
+    if (failure != nullptr) *failure = WriteFailure::None;
     try {
         out.clear();
         out.reserve(std::max<size_t>(4096, document.serializedSizeHint() + 64));
         const std::string& encoding = document.characterEncoding();
-        Writer writer(out, (options & kPrettyPrint) != 0,
-                      !encoding.empty() && !isUtf8Name(encoding), choices);
+        const bool otherEncoding = !encoding.empty() && !isUtf8Name(encoding);
+        Writer writer(out, (options & kPrettyPrint) != 0, otherEncoding, choices);
         writer.declaration(document, (options & kIncludeContentTypeDeclaration) != 0);
         writer.content(document);
+        // What no character reference can carry (names, comments,
+        // instructions, the DTD) is written in the declared encoding.
+        if (otherEncoding && !inSevenBitEncoding(encoding, out)) {
+            if (failure != nullptr) *failure = WriteFailure::Unencodable;
+            return false;
+        }
         document.noteSerializedSize(out.size());
         return true;
     } catch (...) {
+        if (failure != nullptr) *failure = WriteFailure::NoMemory;
         return false;
     }
 }
 
 bool XMLDataWithOptions(const Document& document, unsigned long options,
                         std::string& out) noexcept {
-    return XMLDataWithOptions(document, options, WriterOptions(), out);
+    return XMLDataWithOptions(document, options, WriterOptions(), out, nullptr);
 }
 
 }  // namespace engine

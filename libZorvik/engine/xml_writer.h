@@ -24,19 +24,36 @@ enum class StandaloneDeclaration {
 struct WriterOptions {
     StandaloneDeclaration standalone = StandaloneDeclaration::AsDocument;
     // A container of XML text and application data ends at its first "</cmd>":
-    // an element "cmd" below the root then ends as "</cmd >", so that the
-    // root's end tag is the first to read as the container's end marker.
+    // an element "cmd" below the root then ends as "</cmd >", and a CDATA
+    // section is split inside "</cmd>", so that the root's end tag is the
+    // first to read as the container's end marker.
     bool containerEndOnlyAtRoot = true;
 };
 
-// The document as UTF-8 XML text: the XML declaration with version, encoding
-// and standalone flag as `choices` say, the DOCTYPE as read, empty elements
-// written as start and end tag, no line break after the last node. A
-// document whose encoding is not UTF-8 gets its non-ASCII text as character
-// references, so its bytes read the same under the encoding it declares.
-// False when memory runs out.
+// Why a document could not be written.
+enum class WriteFailure {
+    None,
+    NoMemory,
+    // Its encoding is not UTF-8, and the text cannot be written in it as
+    // 7-bit bytes (an encoding that writes ASCII otherwise, or a name,
+    // comment, instruction or DTD holding a character beyond ASCII that it
+    // cannot carry so): written as UTF-8 the text would contradict its
+    // declaration.
+    Unencodable,
+};
+
+// The document as XML text: the XML declaration with version, encoding and
+// standalone flag as `choices` say, the DOCTYPE as read in its place among
+// the comments and instructions, empty elements written as start and end
+// tag, no indentation where whitespace is content, no line break after the
+// last node. A document whose encoding is not UTF-8 gets its non-ASCII text
+// and attribute values as character references, and the rest in its own
+// encoding when that encoding's bytes are 7-bit (ISO-2022-JP): its bytes
+// read the same under the encoding it declares, and are valid UTF-8.
+// False when it cannot be written, with the reason in `failure`.
 bool XMLDataWithOptions(const Document& document, unsigned long options,
-                        const WriterOptions& choices, std::string& out) noexcept;
+                        const WriterOptions& choices, std::string& out,
+                        WriteFailure* failure = nullptr) noexcept;
 // The same with the default choices.
 bool XMLDataWithOptions(const Document& document, unsigned long options, std::string& out) noexcept;
 

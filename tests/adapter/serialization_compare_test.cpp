@@ -51,19 +51,65 @@ std::string previousBytes(const Document& document) {
     return out;
 }
 
+// Since the previous writer, a CDATA section is split inside "</cmd>" as
+// well, so that only the root's end tag reads as a container's end.
+std::string withSectionsSplitAtTheMarker(const std::string& text) {
+    std::string out;
+    size_t at = 0;
+    for (size_t open = text.find("<![CDATA["); open != std::string::npos;
+         open = text.find("<![CDATA[", at)) {
+        const size_t close = text.find("]]>", open);
+        if (close == std::string::npos) break;
+        out.append(text, at, open - at);
+        std::string section = text.substr(open, close - open);
+        for (size_t marker = section.find("</cmd>"); marker != std::string::npos;
+             marker = section.find("</cmd>", marker + 1))
+            section.replace(marker, 6, "</cmd]]><![CDATA[>");
+        out += section;
+        at = close;
+    }
+    return out + text.substr(at);
+}
+
+// A container is cut behind its first "</cmd>": the previous writer's bytes
+// travelled only when that was the root's end at the very end.
+bool travelsAsContainer(const std::string& text) {
+    const size_t marker = text.find("</cmd>");
+    return marker != std::string::npos && marker + 6 == text.size();
+}
+
 // Every way the wrapper writes, and the engine's default choices under
-// every option set, give what the previous writer gave.
+// every option set, give what the previous writer gave; a container that
+// would not read back as written is now refused (code 1) instead.
+// Elements whose DTD declares ANY or mixed content are no longer indented:
+// for them the previous writer's unindented bytes are the ones to match.
 void expectSameBytes(CZorvik_DomDoc& document, const std::string& what) {
-    const std::string expected = previousBytes(*document.m_pXMLdata);
+    const Document& tree = *document.m_pXMLdata;
+    const bool declaredText = tree.rootElement() != nullptr &&
+                              tree.declaresTextContent(tree.rootElement()->qualifiedName());
+    const unsigned long unindented = declaredText ? ~0x20000ul : ~0ul;
+    std::string previous = previousBytes(tree);
+    if (declaredText) {
+        ASSERT_TRUE(previous::writerBytes(tree, 0x40000, previous));
+        const size_t flag = previous.find(" standalone=\"no\"");
+        if (flag != std::string::npos && flag < previous.find("?>")) previous.erase(flag, 16);
+    }
+    const std::string expected = withSectionsSplitAtTheMarker(previous);
     EXPECT_EQ(xmlText(document), expected) << what;
     ASSERT_TRUE(document.SetAppDataDoc(reinterpret_cast<const unsigned char*>("\0D</cmd>"), 8));
-    EXPECT_EQ(containerBytes(document), expected + std::string("\0D</cmd>", 8)) << what;
+    if (travelsAsContainer(expected)) {
+        EXPECT_EQ(containerBytes(document), expected + std::string("\0D</cmd>", 8)) << what;
+    } else {
+        unsigned int code = 9;
+        EXPECT_EQ(document.GetXMLandAppDataBinDoc(nullptr, 0, &code), 0u) << what;
+        EXPECT_EQ(code, 1u) << what;
+    }
     for (unsigned long options : {0x0ul, 0x20000ul, 0x40000ul, 0x60000ul}) {
         std::string before;
         std::string now;
-        ASSERT_TRUE(previous::writerBytes(*document.m_pXMLdata, options, before));
+        ASSERT_TRUE(previous::writerBytes(*document.m_pXMLdata, options & unindented, before));
         ASSERT_TRUE(zorvik::engine::XMLDataWithOptions(*document.m_pXMLdata, options, now));
-        EXPECT_EQ(now, before) << what << " options " << options;
+        EXPECT_EQ(now, withSectionsSplitAtTheMarker(before)) << what << " options " << options;
     }
 }
 

@@ -1,5 +1,7 @@
 // The engine's serializer: layout, escaping, declaration, DOCTYPE, and text
 // that reads back as it was.
+#include <algorithm>
+
 #include "engine_test_support.h"
 
 namespace enginetest {
@@ -112,21 +114,76 @@ TEST(EngineWriter, SectionEndInsideCData) {
     EXPECT_EQ(body(*document), "<cmd><![CDATA[a]]]]><![CDATA[>b]]]]><![CDATA[>]]></cmd>");
 }
 
+// The DOCTYPE is written as it was read: its internal subset in its order,
+// notations and declarations of external entities included, in its place
+// among the comments and instructions around it.
 TEST(EngineWriter, DoctypeWrittenBack) {
-    const std::string text =
-        "<!DOCTYPE cmd SYSTEM \"cmd.dtd\" [<!ELEMENT cmd (a)><!ELEMENT a (#PCDATA)>"
-        "<!ENTITY e \"x\"><!ATTLIST a id ID #IMPLIED>]><cmd><a id=\"i\">&e;</a></cmd>";
+    const std::string doctype =
+        "<!DOCTYPE cmd [<!ELEMENT cmd (a)><!ELEMENT a (#PCDATA)>\n"
+        "<!NOTATION z SYSTEM \"z\"><!NOTATION b SYSTEM \"b\"><!NOTATION m PUBLIC \"m\">"
+        "<!ENTITY e \"x\"><!ENTITY ext SYSTEM \"ext.xml\"><!-- kept -->"
+        "<!ATTLIST a id ID #IMPLIED>]>";
+    const std::string text = "<?xml version=\"1.0\"?><!-- before --><?pi before?>" + doctype +
+                             "<!-- after --><cmd><a id=\"i\">&e;</a></cmd>";
     Ref<Document> document = load(text);
     const std::string xml = serialized(*document);
-    EXPECT_NE(xml.find("?>\n<!DOCTYPE cmd SYSTEM \"cmd.dtd\" [\n<!ELEMENT cmd (a)>\n"
-                       "<!ELEMENT a (#PCDATA)>\n<!ENTITY e \"x\">\n"
-                       "<!ATTLIST a id ID #IMPLIED>\n]>\n<cmd>"),
-              std::string::npos)
-        << xml;
+    EXPECT_EQ(xml,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<!-- before -->\n<?pi "
+              "before?>\n" +
+                  doctype + "\n<!-- after -->\n<cmd>\n    <a id=\"i\">x</a>\n</cmd>");
     ParseResult again = parseText(xml);  // validated against the same subset again
     ASSERT_TRUE(again.document);
     EXPECT_EQ(again.error, 0);
     EXPECT_EQ(serialized(*again.document), xml);
+
+    // Where the input is not UTF-8, libxml2's rendering of the subset, still in its place.
+    Ref<Document> latin = load(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!-- c -->"
+        "<!DOCTYPE cmd [<!ENTITY e \"x\">]><cmd/>");
+    EXPECT_EQ(body(*latin), "<!-- c -->\n<!DOCTYPE cmd [\n<!ENTITY e \"x\">\n]>\n<cmd></cmd>");
+}
+
+// Where whitespace is content, no indentation is added: inside mixed
+// content, under xml:space="preserve" (inherited), and in elements whose DTD
+// declares mixed or ANY content. Every save then gives the same text.
+TEST(EngineWriter, NoIndentationWhereWhitespaceIsContent) {
+    const struct {
+        const char* text;
+        const char* body;
+    } cases[] = {
+        {"<cmd><a xml:space=\"preserve\"><b><c/></b></a><d><e/></d></cmd>",
+         "<cmd>\n    <a xml:space=\"preserve\"><b><c></c></b></a>\n    <d>\n        "
+         "<e></e>\n    </d>\n</cmd>"},
+        {"<!DOCTYPE cmd [<!ELEMENT cmd (a)><!ELEMENT a ANY><!ELEMENT b (#PCDATA|c)*>"
+         "<!ELEMENT c EMPTY>]><cmd><a><b><c/></b></a></cmd>",
+         "<cmd>\n    <a><b><c></c></b></a>\n</cmd>"},
+        {"<!DOCTYPE cmd [<!ELEMENT cmd (#PCDATA|a)*><!ELEMENT a EMPTY>]><cmd><a/><a/></cmd>",
+         "<cmd><a></a><a></a></cmd>"},
+    };
+    for (const auto& c : cases) {
+        Ref<Document> document = load(c.text);
+        ASSERT_TRUE(document) << c.text;
+        const std::string first = serialized(*document);
+        EXPECT_NE(first.find(c.body), std::string::npos) << first;
+        Ref<Document> again = load(first);
+        ASSERT_TRUE(again) << first;
+        EXPECT_EQ(serialized(*again), first);
+    }
+}
+
+// For a container only the root's end tag may read as "</cmd>": a CDATA
+// section holding it is split there, as around "]]>".
+TEST(EngineWriter, CDataSplitInsideTheContainerMarker) {
+    Ref<Element> root = elementWithName("cmd");
+    Ref<Node> section = newText("a</cmd>b]]>", true);
+    ASSERT_TRUE(root->addChild(section.get()));
+    Ref<Document> document = documentWithRootElement(root.get());
+    EXPECT_EQ(body(*document), "<cmd><![CDATA[a</cmd]]><![CDATA[>b]]]]><![CDATA[>]]></cmd>");
+    Ref<Document> again = load(serialized(*document));
+    EXPECT_EQ(textOf(*again->rootElement()), "a</cmd>b]]>");
+    std::string plain;
+    ASSERT_TRUE(XMLDataWithOptions(*document, 0, {StandaloneDeclaration::Omitted, false}, plain));
+    EXPECT_NE(plain.find("<![CDATA[a</cmd>b]]]]>"), std::string::npos) << plain;
 }
 
 // A document that declares another encoding keeps its declaration; its
@@ -141,6 +198,43 @@ TEST(EngineWriter, OtherDeclaredEncoding) {
               "<cmd a=\"&#xE9;\">&#xE9;&#xFF;</cmd>");
     Ref<Document> again = load(xml);
     EXPECT_EQ(textOf(*again->rootElement()), "\xC3\xA9\xC3\xBF");
+}
+
+// Names, comments, instructions and the DTD cannot use character
+// references: they go in the declared encoding when its bytes are 7-bit,
+// and otherwise the document is not written at all.
+TEST(EngineWriter, NonAsciiMarkupInTheDeclaredEncoding) {
+    const std::string jis = "\xE6\x97\xA5\xE6\x9C\xAC";  // two kanji, in UTF-8
+    const std::string body =
+        "<!-- " + jis + " --><" + jis + " a=\"" + jis + "\">" + jis + "</" + jis + ">";
+    Ref<Document> japanese = load(body);
+    ASSERT_TRUE(japanese);
+    ASSERT_TRUE(japanese->setCharacterEncoding("ISO-2022-JP"));
+    std::string xml;
+    WriteFailure failure = WriteFailure::NoMemory;
+    ASSERT_TRUE(XMLDataWithOptions(*japanese, kSerializeOptions, WriterOptions(), xml, &failure));
+    EXPECT_EQ(failure, WriteFailure::None);
+    EXPECT_TRUE(std::all_of(xml.begin(), xml.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+    })) << xml;
+    EXPECT_NE(xml.find("a=\"&#x65E5;&#x672C;\""), std::string::npos) << xml;
+    Ref<Document> again = load(xml);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again->rootElement()->name(), jis);
+    EXPECT_EQ(serialized(*again), xml);
+
+    for (const char* encoding : {"ISO-8859-1", "EUC-JP", "Shift_JIS"}) {
+        Ref<Document> other = load(body);
+        ASSERT_TRUE(other->setCharacterEncoding(encoding));
+        EXPECT_FALSE(XMLDataWithOptions(*other, kSerializeOptions, WriterOptions(), xml, &failure))
+            << encoding;
+        EXPECT_EQ(failure, WriteFailure::Unencodable) << encoding;
+    }
+    // UTF-16 does not write ASCII as ASCII: even ASCII text would contradict it.
+    Ref<Document> wide = load("<cmd>a</cmd>");
+    ASSERT_TRUE(wide->setCharacterEncoding("UTF-16"));
+    EXPECT_FALSE(XMLDataWithOptions(*wide, kSerializeOptions, WriterOptions(), xml, &failure));
+    EXPECT_EQ(failure, WriteFailure::Unencodable);
 }
 
 TEST(EngineWriter, NoLineBreakAfterTheRoot) {

@@ -1,11 +1,16 @@
 // A container written by GetXMLandAppDataBin reads back with CreateDocByBin
-// (kind 1) into an equal document with the same application data.
+// (kind 1) into an equal document with the same application data, or the
+// write fails with code 1 and a record: never bytes that read back otherwise.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
+#include "scratch_dir.h"
 #include "zorvik/zorvik.hpp"
 
 namespace {
@@ -64,11 +69,10 @@ class HandleRoundTrip : public ::testing::TestWithParam<Case> {};
 TEST_P(HandleRoundTrip, ReadsBackTheSameDocumentAndData) {
     const Case& c = GetParam();
     unsigned int code = 99;
-    void* original =
-        c.xml != nullptr
-            ? CreateDocByBin(reinterpret_cast<const unsigned char*>(c.xml),
-                             std::char_traits<char>::length(c.xml), 0, &code)
-            : CreateNewDoc("cmd", nullptr, nullptr, &code);
+    void* original = c.xml != nullptr
+                         ? CreateDocByBin(reinterpret_cast<const unsigned char*>(c.xml),
+                                          std::char_traits<char>::length(c.xml), 0, &code)
+                         : CreateNewDoc("cmd", nullptr, nullptr, &code);
     ASSERT_NE(original, nullptr);
     ASSERT_EQ(SetAppData(original, c.appData.data(), c.appData.size()), 0u);
 
@@ -102,5 +106,102 @@ INSTANTIATE_TEST_SUITE_P(
         // A "cmd" below the root must not end the container early.
         Case{"NestedCmd", "<cmd><a><cmd/></a><cmd x=\"1\"><cmd>t</cmd></cmd></cmd>", {'d'}}),
     [](const ::testing::TestParamInfo<Case>& each) { return std::string(each.param.name); });
+
+// ---- every way a document comes to be, and what its container does
+
+void* fromText(const std::string& xml, int kind = 0) {
+    unsigned int code = 99;
+    return CreateDocByBin(reinterpret_cast<const unsigned char*>(xml.data()), xml.size(), kind,
+                          &code);
+}
+
+void* fromFile(const std::string& xml) {
+    ScratchDir dir;
+    const std::string path = dir.file("doc.xml");
+    std::ofstream(path, std::ios::binary) << xml;
+    unsigned int code = 99;
+    return CreateDocByFile(path.c_str(), &code);
+}
+
+void* created(const char* root) {
+    unsigned int code = 99;
+    return CreateNewDoc(root, nullptr, nullptr, &code);
+}
+
+const char kTwoSections[] = "<cmd><![CDATA[</cmd]]><![CDATA[>]]></cmd>";
+
+struct Origin {
+    const char* name;
+    std::function<void*()> make;
+    const char* refusal;  // the record of a refused container write; null: it reads back
+};
+
+const char kNodesAfterTheRoot[] =
+    "Nodes after the root element would read back as application data.";
+const char kMarkerInMarkup[] =
+    "A comment, processing instruction or the DTD holds \"</cmd>\": the container would end there.";
+const char kRootNotCmd[] =
+    "The root element is not cmd: the container would not end where it does.";
+
+const Origin kOrigins[] = {
+    {"sections joined on load", [] { return fromText(kTwoSections); }, nullptr},
+    {"sections from a container", [] { return fromText(std::string(kTwoSections) + "D", 1); },
+     nullptr},
+    {"sections from a file", [] { return fromFile(kTwoSections); }, nullptr},
+    {"created", [] { return created("cmd"); }, nullptr},
+    {"DOCTYPE after a comment",
+     [] { return fromText("<!--c--><!DOCTYPE cmd [<!NOTATION n SYSTEM 'n'>]><cmd/>"); }, nullptr},
+    {"declared ISO-2022-JP",
+     [] {
+         return fromText(
+             "<?xml version='1.0' encoding='ISO-2022-JP'?>"
+             "<cmd><\x1b$BF|\x1b(B a='\x1b$BK\\\x1b(B'/></cmd>");
+     },
+     nullptr},
+    {"comment after the root", [] { return fromText("<cmd>x</cmd><!-- after -->"); },
+     kNodesAfterTheRoot},
+    {"instruction after the root from a file", [] { return fromFile("<cmd>x</cmd>\n<?pi x?>"); },
+     kNodesAfterTheRoot},
+    {"marker in a comment", [] { return fromText("<cmd><!-- a </cmd> b --></cmd>"); },
+     kMarkerInMarkup},
+    {"marker in an instruction", [] { return fromText("<cmd><?pi </cmd>?></cmd>"); },
+     kMarkerInMarkup},
+    {"marker in the DTD",
+     [] { return fromText("<!DOCTYPE cmd [<!ENTITY e 'a'><!-- </cmd> -->]><cmd>&e;</cmd>"); },
+     kMarkerInMarkup},
+    {"another root", [] { return fromText("<other><cmd/></other>"); }, kRootNotCmd},
+    {"created with another root", [] { return created("other"); }, kRootNotCmd},
+};
+
+TEST(HandleRoundTrip, EveryContainerReadsBackOrIsRefused) {
+    const Bytes appData = {0x00, 0xFF, '\n', '<', '/', 'c', 'm', 'd', '>', 0x1b, '$', 'B'};
+    for (const Origin& origin : kOrigins) {
+        void* doc = origin.make();
+        ASSERT_NE(doc, nullptr) << origin.name;
+        ASSERT_EQ(SetAppData(doc, appData.data(), appData.size()), 0u);
+        const std::string text = textOf(doc);
+        LogCapture log;
+        unsigned int code = 99;
+        const unsigned long size = GetXMLandAppDataBin(doc, nullptr, 0, &code);
+        if (origin.refusal != nullptr) {
+            EXPECT_EQ(size, 0u) << origin.name;
+            EXPECT_EQ(code, 1u) << origin.name;
+            EXPECT_TRUE(log.has('e', origin.refusal)) << origin.name;
+            // The XML text alone is still written.
+            EXPECT_FALSE(text.empty()) << origin.name;
+            DeleteDoc(doc);
+            continue;
+        }
+        const Bytes container = containerOf(doc);
+        ASSERT_EQ(container.size(), size) << origin.name;
+        void* copy = CreateDocByBin(container.data(), container.size(), 1, &code);
+        ASSERT_NE(copy, nullptr) << origin.name;
+        EXPECT_EQ(textOf(copy), text) << origin.name;
+        EXPECT_EQ(appDataOf(copy), appData) << origin.name;
+        EXPECT_EQ(containerOf(copy), container) << origin.name;
+        DeleteDoc(copy);
+        DeleteDoc(doc);
+    }
+}
 
 }  // namespace

@@ -35,6 +35,8 @@ public:
     EntityBudget& operator=(const EntityBudget&) = delete;
 
     bool exceeded() const noexcept { return exceeded_; }
+    // The document's own context, not one of an entity's content.
+    bool isMainContext(const xmlParserCtxt* ctxt) const noexcept { return ctxt == main_; }
     size_t substituted() const noexcept { return substituted_; }
     size_t limit() const noexcept { return limit_; }
     size_t inputSize() const noexcept { return inputSize_; }
