@@ -53,11 +53,13 @@ int pack(Tool& tool, const PackOptions& options) {
     const std::string name = inputName(options.xmlFile);
     Bytes container;
     std::string xml;
-    if (!containerBytes(tool, name, document.get(), container) ||
-        !xmlText(tool, name, document.get(), xml))
-        return kFailure;
-    if (!readsBack(container, xml, data)) {
-        tool.log.takeFailures();  // the check's own records: the line below says it better
+    if (!xmlText(tool, name, document.get(), xml)) return kFailure;
+    // The library refuses a container that would not read back (code 1).
+    unsigned int refused = 0;
+    GetXMLandAppDataBin(document.get(), nullptr, 0, &refused);
+    if (refused != 1 && !containerBytes(tool, name, document.get(), container)) return kFailure;
+    if (refused == 1 || !readsBack(container, xml, data)) {
+        tool.log.takeFailures();  // the library's records: the line below says it better
         return tool.fail(name,
                          "cannot be a container: the XML text must end with its first \"</cmd>\" "
                          "(the root element cmd, with no other \"</cmd>\" before its end)");
