@@ -32,6 +32,8 @@ private:
     bool readUnsigned(size_t offset, size_t width, uint64_t* out) const;
     bool objectOffset(uint64_t reference, size_t* out) const;
     bool readCount(size_t* cursor, unsigned info, uint64_t* count) const;
+    bool readPayload(size_t offset, unsigned info, size_t unitSize, size_t decodedPerUnit,
+                     size_t* start, size_t* count);
     bool fits(size_t offset, uint64_t count, size_t width) const;
     ObjectPtr readObject(uint64_t reference, int depth);
     ObjectPtr readAt(size_t offset, int depth);
@@ -198,28 +200,37 @@ bool BinaryReader::readCount(size_t* cursor, unsigned info, uint64_t* count) con
     return true;
 }
 
-ObjectPtr BinaryReader::readData(size_t offset, unsigned info) {
+// The units of a data or string object: where they start and how many, once
+// they fit the file and what they decode to (decodedPerUnit bytes each at
+// most) fits the budget.
+bool BinaryReader::readPayload(size_t offset, unsigned info, size_t unitSize,
+                               size_t decodedPerUnit, size_t* start, size_t* count) {
     size_t cursor = offset;
-    uint64_t count = 0;
-    if (!readCount(&cursor, info, &count) || !fits(cursor, count, 1) ||
-        !budget_.take(static_cast<size_t>(count))) {
-        return nullptr;
+    uint64_t units = 0;
+    if (!readCount(&cursor, info, &units) || !fits(cursor, units, unitSize) ||
+        !budget_.take(decodedPerUnit * static_cast<size_t>(units))) {
+        return false;
     }
+    *start = cursor;
+    *count = static_cast<size_t>(units);
+    return true;
+}
+
+ObjectPtr BinaryReader::readData(size_t offset, unsigned info) {
+    size_t start = 0;
+    size_t count = 0;
+    if (!readPayload(offset, info, 1, 1, &start, &count)) return nullptr;
     auto object = std::make_unique<PlistObject>(PlistKind::kData);
-    object->bytes.assign(data_ + cursor, data_ + cursor + static_cast<size_t>(count));
+    object->bytes.assign(data_ + start, data_ + start + count);
     return object;
 }
 
 ObjectPtr BinaryReader::readAsciiString(size_t offset, unsigned info) {
-    size_t cursor = offset;
-    uint64_t count = 0;
-    if (!readCount(&cursor, info, &count) || !fits(cursor, count, 1) ||
-        !budget_.take(static_cast<size_t>(count))) {
-        return nullptr;
-    }
+    size_t start = 0;
+    size_t count = 0;
+    if (!readPayload(offset, info, 1, 1, &start, &count)) return nullptr;
     auto object = std::make_unique<PlistObject>(PlistKind::kString);
-    const char* begin = reinterpret_cast<const char*>(data_ + cursor);
-    object->text.assign(begin, static_cast<size_t>(count));
+    object->text.assign(reinterpret_cast<const char*>(data_ + start), count);
     for (unsigned char c : object->text) {
         if (c >= 0x80) return nullptr;  // wider text is stored as UTF-16
     }
@@ -245,15 +256,11 @@ void appendUtf8(std::string& out, uint32_t codePoint) {
 }
 
 ObjectPtr BinaryReader::readUtf16String(size_t offset, unsigned info) {
-    size_t cursor = offset;
-    uint64_t count = 0;
+    size_t cursor = 0;
+    size_t units = 0;
     // Three UTF-8 bytes at most for every UTF-16 unit.
-    if (!readCount(&cursor, info, &count) || !fits(cursor, count, 2) ||
-        !budget_.take(3 * static_cast<size_t>(count))) {
-        return nullptr;
-    }
+    if (!readPayload(offset, info, 2, 3, &cursor, &units)) return nullptr;
     auto object = std::make_unique<PlistObject>(PlistKind::kString);
-    const size_t units = static_cast<size_t>(count);
     for (size_t i = 0; i < units; ++i) {
         const uint32_t unit = (uint32_t{data_[cursor + 2 * i]} << 8) | data_[cursor + 2 * i + 1];
         if (unit >= 0xDC00 && unit <= 0xDFFF) return nullptr;  // a low surrogate alone

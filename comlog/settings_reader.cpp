@@ -1,5 +1,6 @@
 // The settings file "plinth.plist": its "logging" dictionary changes the
 // settings record key by key, in a fixed order.
+#include <cassert>
 #include <cstring>
 #include <functional>
 
@@ -18,6 +19,7 @@ enum class Step { kNext, kSucceeded, kFailed };
 
 // A text field is cleared before it is filled: every byte past the text stays zero.
 void storeText(char* field, size_t capacity, const std::string& text) {
+    assert(text.size() < capacity);  // every caller has checked that it fits
     std::memset(field, 0, capacity);
     std::memcpy(field, text.data(), text.size());
 }

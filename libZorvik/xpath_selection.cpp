@@ -13,6 +13,7 @@
 #include "zv_adapter/zorvik_Util.h"
 #include "zv_engine/node_array.h"
 #include "zv_engine/xpath.h"
+#include "zv_plinth/named_lock.h"
 
 using zorvik::engine::Kind;
 using zorvik::engine::Node;
@@ -55,16 +56,20 @@ LockOutcome evaluateUnderLock(Node& context, const std::string& expression, Eval
         char lockPath[kLockPathSize];
         std::memset(lockPath, 0, sizeof lockPath);
         void* handle = nullptr;
-        const int locked = plinth::multi_thread_lock(
+        long brokenHolder = 0;
+        const plinth::LockResult locked = plinth::detail::lockNamed(
             plinth::create_standard_mutex_name(kLockName, lockPath, sizeof lockPath), &handle,
-            kLockTimeoutMs);
-        if (locked == 0) {
+            kLockTimeoutMs, &brokenHolder);
+        if (brokenHolder != 0) {
+            ZV_LOG('d', 0, "stale lock broken. lockPath[%s] holder[%ld]", lockPath, brokenHolder);
+        }
+        if (locked == plinth::LockResult::kHeld) {
             evaluate(context, expression, result);
             needExclusiveLock.store(true);
             plinth::multi_thread_unlock(handle);
             return LockOutcome::Evaluated;
         }
-        if (locked == 1) {
+        if (locked == plinth::LockResult::kTimedOut) {
             ++tryCount;
             ZV_LOG('d', 1, "lock retry. tryCount[%u]", tryCount);
             if (tryCount >= kLockAttempts) {

@@ -15,6 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <new>
 #include <vector>
 
@@ -193,6 +194,8 @@ int createTemporary(const std::string& directory, const std::string& stem, mode_
         name = directory + "/" + stem;
         appendHex(name, random, kRandomDigits);
         name += kTemporarySuffix;
+        // The next save of the target must know the file for one of its own.
+        assert(isTemporaryOf(fileNameOf(name), stem));
         FileDescriptor fd(
             open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
         if (fd.get() < 0) {
@@ -470,6 +473,7 @@ int FileDescriptor::release() noexcept {
 }
 
 bool FileDescriptor::close() noexcept {
+    assert(fd_ >= 0);
     const int fd = fd_;
     fd_ = -1;
     return ::close(fd) == 0;
@@ -519,6 +523,7 @@ bool readRegularFile(const char* path, size_t maxSize, std::string& content,
         for (;;) {
             const ssize_t got = read(file.get(), chunk, sizeof chunk);
             if (got == 0) {
+                assert(content.size() <= maxSize);
                 if (version != nullptr) *version = versionOf(info);
                 return true;
             }

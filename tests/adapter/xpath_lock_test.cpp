@@ -4,6 +4,7 @@
 // the process, so each case runs its evaluations in a fresh child process
 // (this program again, running one of the disabled child cases below).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "log_capture.h"
+#include "scratch_dir.h"
 #include "zorvik/plinth.hpp"
 #include "zorvik/zorvik.hpp"
 
@@ -139,6 +141,46 @@ TEST(XPathLock, RetriesWhileTheLockIsHeldAndEvaluatesOnceItIsFree) {
     EXPECT_EQ(retries[0].code, 1u);
     EXPECT_TRUE(recordsWith(records, "lock failed by time out.").empty());
     EXPECT_TRUE(recordsWith(records, "lock failed.").empty());
+}
+
+// The holder is killed with SIGKILL: the next evaluation breaks its lock at
+// once, instead of retrying 20 times, and says so at level 'd'.
+TEST(XPathLock, ALockOfAKilledHolderIsBrokenAndSaidSo) {
+    // A lock directory of its own: the other cases here may run at the same time.
+    ScratchDir temporary;
+    ScopedEnv tmpdir("TMPDIR", temporary.path().c_str());
+    LogCapture log;
+    const std::string path = lockPath();
+    ASSERT_FALSE(path.empty());
+    int held[2];
+    ASSERT_EQ(pipe(held), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        void* handle = nullptr;
+        const char result = plinth::multi_thread_lock(path.c_str(), &handle, 3000) == 0 ? 'y' : 'n';
+        if (write(held[1], &result, 1) != 1) _exit(2);
+        for (;;) pause();
+    }
+    close(held[1]);
+    char result = 0;
+    const bool reported = read(held[0], &result, 1) == 1;
+    close(held[0]);
+    kill(holder, SIGKILL);
+    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+    ASSERT_TRUE(reported);
+    ASSERT_EQ(result, 'y');
+
+    const pid_t child = startChild("EvaluatesOnce");
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(waitForChild(child), 0);
+    const std::vector<LogRecord> records = log.take();
+    const std::string message =
+        "stale lock broken. lockPath[" + path + "] holder[" + std::to_string(holder) + "]";
+    const std::vector<LogRecord> broken = recordsWith(records, message);
+    ASSERT_EQ(broken.size(), 1u);
+    EXPECT_EQ(broken[0].level, 'd');
+    EXPECT_TRUE(recordsWith(records, "lock retry. tryCount[1]").empty());
 }
 
 TEST(XPathLock, AfterOneEvaluationAHeldLockDelaysNothing) {
