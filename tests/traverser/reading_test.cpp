@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "log_capture.h"
 #include "traverser_test_support.h"
@@ -91,6 +92,25 @@ TEST_F(Reading, ANamespaceDeclarationComesAfterTheAttributes) {
     EXPECT_EQ(str(info->attrs[0].name), "a");
     EXPECT_EQ(str(info->attrs[1].name), "p:b");
     EXPECT_EQ(str(info->attrs[2].name), "xmlns:p");
+}
+
+TEST_F(Reading, EveryMemberOfAnAttributeListReads) {
+    load("<cmd xmlns:p=\"urn:p\" xmlns=\"urn:d\" a=\"1\"><x/></cmd>");
+    std::vector<std::string> names;
+    for (CZvTraverser* a = zvGetAttribute(root_, nullptr); a != nullptr; a = zvListGetNext(a)) {
+        const zvnodeinfo_t* info = read(a);
+        ASSERT_NE(info, nullptr);
+        names.push_back(str(info->name));
+        EXPECT_EQ(+info->nattrs, 0u);
+        EXPECT_EQ(+info->nchildren, 0u);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "xmlns:p", "xmlns:"}));
+    EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_NONE);
+    const zvnodeinfo_t* info = read(root_);
+    ASSERT_EQ(+info->nattrs, 3u);
+    EXPECT_STREQ(info->attrs[1].value, "urn:p");
+    EXPECT_STREQ(info->attrs[2].name, "xmlns:");
+    EXPECT_STREQ(info->attrs[2].value, "urn:d");
 }
 
 TEST_F(Reading, EachReadIsANewRecordThatDoesNotFollowEdits) {

@@ -51,7 +51,13 @@ unsigned int fillNode(CZvTraverser& cursor, const CZvDocument& owner, UriReader 
     // Only the document node has an empty name; it has no attribute list.
     if (!name.empty()) {
         CZvTraverser* attribute = cursor.getAttribute(nullptr);
-        if (listFailed(owner, attribute)) return 1;
+        if (listFailed(owner, attribute)) {
+            // A namespace declaration read on its own (a member of an attribute
+            // list) is no element either: it has neither attributes nor children.
+            if (name.compare(0, 6, "xmlns:") != 0) return 1;
+            cursor.setLastError(ZV_ERR_NONE);
+            return 0;
+        }
         if (attribute != nullptr) {
             const unsigned long count = attribute->getListCount();
             info->attrs = static_cast<zvattr_t*>(std::calloc(count, sizeof(zvattr_t)));
