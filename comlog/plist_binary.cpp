@@ -3,6 +3,7 @@
 // Every offset, count and reference is checked against the file before use.
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "zv_comlog/plist_budget.h"
 #include "zv_comlog/plist_reader.h"
@@ -32,8 +33,12 @@ private:
     bool readUnsigned(size_t offset, size_t width, uint64_t* out) const;
     bool objectOffset(uint64_t reference, size_t* out) const;
     bool readCount(size_t* cursor, unsigned info, uint64_t* count) const;
-    bool readPayload(size_t offset, unsigned info, size_t unitSize, size_t decodedPerUnit,
-                     size_t* start, size_t* count);
+    struct Payload {
+        size_t start;  // offset of the first unit
+        size_t units;
+    };
+    std::optional<Payload> readPayload(size_t offset, unsigned info, size_t unitSize,
+                                       size_t decodedPerUnit);
     bool fits(size_t offset, uint64_t count, size_t width) const;
     ObjectPtr readObject(uint64_t reference, int depth);
     ObjectPtr readAt(size_t offset, int depth);
@@ -203,34 +208,31 @@ bool BinaryReader::readCount(size_t* cursor, unsigned info, uint64_t* count) con
 // The units of a data or string object: where they start and how many, once
 // they fit the file and what they decode to (decodedPerUnit bytes each at
 // most) fits the budget.
-bool BinaryReader::readPayload(size_t offset, unsigned info, size_t unitSize,
-                               size_t decodedPerUnit, size_t* start, size_t* count) {
+std::optional<BinaryReader::Payload> BinaryReader::readPayload(size_t offset, unsigned info,
+                                                               size_t unitSize,
+                                                               size_t decodedPerUnit) {
     size_t cursor = offset;
     uint64_t units = 0;
     if (!readCount(&cursor, info, &units) || !fits(cursor, units, unitSize) ||
         !budget_.take(decodedPerUnit * static_cast<size_t>(units))) {
-        return false;
+        return std::nullopt;
     }
-    *start = cursor;
-    *count = static_cast<size_t>(units);
-    return true;
+    return Payload{cursor, static_cast<size_t>(units)};
 }
 
 ObjectPtr BinaryReader::readData(size_t offset, unsigned info) {
-    size_t start = 0;
-    size_t count = 0;
-    if (!readPayload(offset, info, 1, 1, &start, &count)) return nullptr;
+    const std::optional<Payload> bytes = readPayload(offset, info, 1, 1);
+    if (!bytes) return nullptr;
     auto object = std::make_unique<PlistObject>(PlistKind::kData);
-    object->bytes.assign(data_ + start, data_ + start + count);
+    object->bytes.assign(data_ + bytes->start, data_ + bytes->start + bytes->units);
     return object;
 }
 
 ObjectPtr BinaryReader::readAsciiString(size_t offset, unsigned info) {
-    size_t start = 0;
-    size_t count = 0;
-    if (!readPayload(offset, info, 1, 1, &start, &count)) return nullptr;
+    const std::optional<Payload> text = readPayload(offset, info, 1, 1);
+    if (!text) return nullptr;
     auto object = std::make_unique<PlistObject>(PlistKind::kString);
-    object->text.assign(reinterpret_cast<const char*>(data_ + start), count);
+    object->text.assign(reinterpret_cast<const char*>(data_ + text->start), text->units);
     for (unsigned char c : object->text) {
         if (c >= 0x80) return nullptr;  // wider text is stored as UTF-16
     }
@@ -256,10 +258,11 @@ void appendUtf8(std::string& out, uint32_t codePoint) {
 }
 
 ObjectPtr BinaryReader::readUtf16String(size_t offset, unsigned info) {
-    size_t cursor = 0;
-    size_t units = 0;
     // Three UTF-8 bytes at most for every UTF-16 unit.
-    if (!readPayload(offset, info, 2, 3, &cursor, &units)) return nullptr;
+    const std::optional<Payload> text = readPayload(offset, info, 2, 3);
+    if (!text) return nullptr;
+    const size_t cursor = text->start;
+    const size_t units = text->units;
     auto object = std::make_unique<PlistObject>(PlistKind::kString);
     for (size_t i = 0; i < units; ++i) {
         const uint32_t unit = (uint32_t{data_[cursor + 2 * i]} << 8) | data_[cursor + 2 * i + 1];
