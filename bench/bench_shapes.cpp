@@ -282,7 +282,8 @@ constexpr double kWriteTarget = 0.7;
 constexpr double kHeapTarget = 0.8;
 
 // Prints, after the usual table, each zorvik/libxml2 pair with its ratio; of
-// the repetitions, the fastest run, the least disturbed by other load.
+// the repetitions, the fastest run, the least disturbed by other load, in the
+// thread's CPU time, which time spent waiting for the core does not count.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(const std::map<std::string, HeapPair>& heaps) : heaps_(heaps) {}
@@ -292,10 +293,10 @@ public:
             if (run.error_occurred) continue;
             const std::string& name = run.run_name.function_name;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-                fastestOf_[name] = run.GetAdjustedRealTime();
+                fastestOf_[name] = run.GetAdjustedCPUTime();
             else if (run.run_type == Run::RT_Iteration && fastestOf_.count(name) == 0)
                 timeOf_[name] = std::min(timeOf_.count(name) ? timeOf_[name] : 1e300,
-                                         run.GetAdjustedRealTime());
+                                         run.GetAdjustedCPUTime());
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -370,7 +371,7 @@ double fastest(const std::vector<double>& times) {
 // fastest counts, interleaved so that a burst of other load hits both sides.
 std::vector<char*> withDefaults(int argc, char** argv) {
     static const char* const kDefaults[] = {
-        "--benchmark_repetitions=5", "--benchmark_min_time=0.05",
+        "--benchmark_repetitions=7", "--benchmark_min_time=0.05",
         "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true"};
     std::vector<char*> args(argv, argv + argc);
     for (const char* option : kDefaults) {
