@@ -1,6 +1,7 @@
 // Documents from arbitrary bytes, as a container (kind 1) and as XML text
-// (kind 0). Whatever loads must serialize consistently, and a container
-// loaded from bytes must come back identical from its own serialization.
+// (kind 0). Whatever loads must serialize consistently; its container reads
+// back as the same document and data, or its write is refused (code 1); a
+// container loaded from bytes comes back identical from its own serialization.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,13 +20,15 @@ void require(bool condition) {
 }
 
 // The two-call protocol: size first, then a buffer of exactly that size.
-Bytes containerOf(void* document) {
+// False when the write is refused: its bytes would not read back as written.
+bool containerOf(void* document, Bytes& bytes) {
     unsigned int code = 1;
     const unsigned long size = GetXMLandAppDataBin(document, nullptr, 0, &code);
+    if (code == 1 && size == 0) return false;
     require(code == 0 && size != 0);
-    Bytes bytes(size);
+    bytes.assign(size, 0);
     require(GetXMLandAppDataBin(document, bytes.data(), size, &code) == size && code == 0);
-    return bytes;
+    return true;
 }
 
 Bytes appDataOf(void* document) {
@@ -37,21 +40,24 @@ Bytes appDataOf(void* document) {
     return bytes;
 }
 
-Bytes textOf(void* document) {
+// False when the text cannot be written in the encoding it declares.
+bool textOf(void* document, Bytes& text) {
     unsigned int code = 1;
     const unsigned long length = GetXMLTextData(document, nullptr, 0, &code);
+    if (code == 1 && length == 0) return false;
     require(code == 0);
-    Bytes text(length + 1);
+    text.assign(length + 1, 0);
     require(GetXMLTextData(document, reinterpret_cast<char*>(text.data()), length + 1, &code) ==
                 length &&
             code == 0 && text[length] == '\0');
     text.pop_back();
-    return text;
+    return true;
 }
 
 // The container is the XML text followed by the application data.
 void checkSerialization(void* document, const Bytes& container) {
-    const Bytes text = textOf(document);
+    Bytes text;
+    require(textOf(document, text));
     const Bytes appData = appDataOf(document);
     require(container.size() == text.size() + appData.size());
     require(memcmp(container.data(), text.data(), text.size()) == 0);
@@ -59,29 +65,36 @@ void checkSerialization(void* document, const Bytes& container) {
             memcmp(container.data() + text.size(), appData.data(), appData.size()) == 0);
 }
 
-// What a reload of a document's own container must give.
+// Whether the document's container may be refused.
 enum class Expect {
-    // It came from a container whose XML part is text throughout.
-    kSameDocument,
-    // XML text: it may have another root or the marker in a comment, and what
-    // follows its root element reads back as application data.
-    kSameBytesIfReloaded,
-    // An XML part is read up to its first NUL; what follows is lost.
-    kAnything,
+    // It came from a container whose XML part is text throughout: its root
+    // is cmd, it ends the text, and nothing before it reads as "</cmd>".
+    kWritable,
+    // XML text: it may have another root, nodes after the root or the
+    // marker in a comment; an XML part is read up to its first NUL.
+    kMayBeRefused,
 };
 
 void checkRoundTrip(void* document, Expect expect) {
-    const Bytes container = containerOf(document);
+    Bytes text;
+    Bytes container;
+    if (!textOf(document, text)) {
+        // Refused text is refused as a container too.
+        require(!containerOf(document, container));
+        return;
+    }
+    if (!containerOf(document, container)) {
+        require(expect != Expect::kWritable);
+        return;
+    }
     checkSerialization(document, container);
     unsigned int code = 1;
     void* reloaded = CreateDocByBin(container.data(), container.size(), 1, &code);
-    require((reloaded != nullptr) == (code == 0));
-    if (reloaded == nullptr) {
-        require(expect != Expect::kSameDocument);
-        return;
-    }
-    if (expect != Expect::kAnything) require(containerOf(reloaded) == container);
-    if (expect == Expect::kSameDocument) require(appDataOf(reloaded) == appDataOf(document));
+    // A container the library writes always reads back, as the same bytes and data.
+    require(reloaded != nullptr && code == 0);
+    Bytes again;
+    require(containerOf(reloaded, again) && again == container);
+    require(appDataOf(reloaded) == appDataOf(document));
     DeleteDoc(reloaded);
 }
 
@@ -103,9 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         void* document = CreateDocByBin(data, size, kind, &code);
         require((document != nullptr) == (code == 0));
         if (document == nullptr) continue;
-        checkRoundTrip(document, kind != 1                        ? Expect::kSameBytesIfReloaded
-                                 : hasNulInXmlPart(data, size) ? Expect::kAnything
-                                                               : Expect::kSameDocument);
+        checkRoundTrip(document, kind == 1 && !hasNulInXmlPart(data, size) ? Expect::kWritable
+                                                                           : Expect::kMayBeRefused);
         DeleteDoc(document);
     }
     return 0;

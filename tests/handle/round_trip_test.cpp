@@ -128,6 +128,20 @@ void* created(const char* root) {
     return CreateNewDoc(root, nullptr, nullptr, &code);
 }
 
+// A new cmd whose children hold the marker in CDATA sections, set through the handle functions.
+void* createdAndEdited() {
+    unsigned int code = 99;
+    void* doc = created("cmd");
+    void* root = GetDocumentElement(doc, &code);
+    DeleteNode(CreateElementWithValue(root, "a", "x</cmd>y", nullptr, 1, &code));
+    void* b = CreateElement(root, "b", nullptr, &code);
+    SetElementValue(b, "]]></cmd>", 1);
+    DeleteNode(CreateElement(b, "cmd", nullptr, &code));
+    DeleteNode(b);
+    DeleteNode(root);
+    return doc;
+}
+
 const char kTwoSections[] = "<cmd><![CDATA[</cmd]]><![CDATA[>]]></cmd>";
 
 struct Origin {
@@ -149,6 +163,7 @@ const Origin kOrigins[] = {
      nullptr},
     {"sections from a file", [] { return fromFile(kTwoSections); }, nullptr},
     {"created", [] { return created("cmd"); }, nullptr},
+    {"created and edited", createdAndEdited, nullptr},
     {"DOCTYPE after a comment",
      [] { return fromText("<!--c--><!DOCTYPE cmd [<!NOTATION n SYSTEM 'n'>]><cmd/>"); }, nullptr},
     {"declared ISO-2022-JP",
