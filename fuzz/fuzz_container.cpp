@@ -103,6 +103,26 @@ bool hasNulInXmlPart(const uint8_t* data, size_t size) {
     return memchr(data, '\0', xmlSize != 0 ? xmlSize : size) != nullptr;
 }
 
+// A container loads as the probe and a load of its XML part as text say,
+// whether or not the probe's own parse built the document.
+void checkAgainstTextLoad(const uint8_t* data, size_t size, void* document) {
+    bool closed = false;
+    unsigned long line = 0;
+    unsigned long column = 0;
+    const unsigned long xmlSize = findApplicationData(data, size);
+    if (XMLParseExec(data, size, &closed, &line, &column) != 0 || !closed ||
+        (line == 0 && column == 0) || xmlSize == 0) {
+        return;
+    }
+    unsigned int code = 1;
+    void* asText = CreateDocByBin(data, xmlSize, 0, &code);
+    require((asText != nullptr) == (document != nullptr));
+    if (asText == nullptr) return;
+    require(textOf(asText) == textOf(document));
+    require(appDataOf(document) == Bytes(data + xmlSize, data + size));
+    DeleteDoc(asText);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -115,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         unsigned int code = 1;
         void* document = CreateDocByBin(data, size, kind, &code);
         require((document != nullptr) == (code == 0));
+        if (kind == 1) checkAgainstTextLoad(data, size, document);
         if (document == nullptr) continue;
         checkRoundTrip(document, kind == 1 && !hasNulInXmlPart(data, size) ? Expect::kWritable
                                                                            : Expect::kMayBeRefused);
