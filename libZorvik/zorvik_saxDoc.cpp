@@ -86,6 +86,11 @@ unsigned int probeDocumentEnd(const unsigned char* data, unsigned long size, boo
         ZV_LOG('e', 0, "Entity expansion past the limit.");
         return kFailed;
     }
+    // Nor for input that was not read to its end.
+    if (parser.outOfMemory()) {
+        ZV_LOG('e', 0, "[NSXMLParser parse] ran out of memory.");
+        return kFailed;
+    }
     if (building) {
         zorvik::engine::Ref<zorvik::engine::Document> built = parser.takeDocument(alongside->end_);
         if (alongside->document_ != nullptr) alongside->document_->release();

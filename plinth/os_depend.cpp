@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cassert>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -161,12 +162,13 @@ bool isTemporaryOf(const std::string& name, const std::string& stem) {
 void removeLeftoverTemporaries(const std::string& directory, const std::string& stem) {
     const int directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directoryFd < 0) return;
-    DIR* listing = fdopendir(directoryFd);
+    // Closed on every way out, a failed allocation's exception included.
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(fdopendir(directoryFd), closedir);
     if (listing == nullptr) {
         ::close(directoryFd);
         return;
     }
-    while (const dirent* entry = readdir(listing)) {
+    while (const dirent* entry = readdir(listing.get())) {
         const std::string name = entry->d_name;
         if (!isTemporaryOf(name, stem)) continue;
         FileDescriptor file(openat(directoryFd, name.c_str(),
@@ -181,7 +183,6 @@ void removeLeftoverTemporaries(const std::string& directory, const std::string& 
             unlinkat(directoryFd, name.c_str(), 0);
         }
     }
-    closedir(listing);
 }
 
 // A new file beside the target that nobody else has opened (O_EXCL), locked

@@ -271,6 +271,7 @@ bool EventParser::open(const unsigned char* data, unsigned long size) noexcept {
     if (context_ != nullptr || data == nullptr || size > static_cast<unsigned long>(INT_MAX))
         return false;
     initializeLibxml2();
+    const QuietGenericErrors quiet;  // a failed allocation is reported there
     xmlParserCtxtPtr ctxt = spareContext.take();
     if (ctxt == nullptr) return false;
     // Explicit options override whatever defaults the host set process-wide.
@@ -338,10 +339,12 @@ bool EventParser::parse(EventHandler& handler) noexcept {
     handler_ = &handler;
     {
         const QuietGenericErrors quiet;
+        const MemoryFailureWatch memory;
         const EntityBudget entities(context_, size_);
         entities_ = &entities;
         xmlParseDocument(context_);
         entities_ = nullptr;
+        if (context_->errNo == XML_ERR_NO_MEMORY || memory.ranOut()) outOfMemory_ = true;
         // The refusal ends the parse like a fatal error of libxml2.
         if (entities.exceeded()) {
             entityLimitExceeded_ = true;
@@ -386,6 +389,7 @@ long EventParser::parserError() const noexcept {
 void EventParser::noteError(long code, bool fatal) noexcept {
     // libxml2's own amplification and loop check: refused as ours is.
     if (code == XML_ERR_ENTITY_LOOP) entityLimitExceeded_ = true;
+    if (code == XML_ERR_NO_MEMORY) outOfMemory_ = true;
     if (error_ == 0 || (fatal && !errorIsFatal_)) {
         error_ = code;
         errorIsFatal_ = fatal;

@@ -72,6 +72,8 @@ public:
     // The parse was stopped because entities expanded past the limit (or
     // refer to themselves).
     bool entityLimitExceeded() const noexcept { return entityLimitExceeded_; }
+    // Memory ran out during the parse: the input was not read to its end.
+    bool outOfMemory() const noexcept { return outOfMemory_; }
 
 private:
     friend struct EventDispatch;
@@ -88,6 +90,7 @@ private:
     bool halted_ = false;   // no further events
     bool aborted_ = false;  // halted by the handler
     bool entityLimitExceeded_ = false;
+    bool outOfMemory_ = false;
     const xml_setup::EntityBudget* entities_ = nullptr;  // during parse()
     unsigned long size_ = 0;
     std::unique_ptr<Build> build_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,9 @@ ParseSession& sessionOf(void* ctx) {
 
 void recordError(void* ctx, xmlErrorPtr error) {
     ParseSession& session = sessionOf(ctx);
+    // libxml2 goes on after some of its failed allocations, with part of the
+    // input skipped: such a parse never gives a document.
+    if (error->code == XML_ERR_NO_MEMORY) session.outOfMemory = true;
     if (error->level == XML_ERR_FATAL && session.fatalError == 0) session.fatalError = error->code;
     if (error->level >= XML_ERR_ERROR && session.firstError == 0) session.firstError = error->code;
 }
@@ -270,14 +274,15 @@ void takeDeclarations(const xmlDoc& parsed, const ParseSession& stream, Document
         document.setDTD(orThrow(LeafNode::make(Kind::DTD, rootName, stream.doctype)));
         return;
     }
-    xmlBufferPtr buffer = xmlBufferCreate();
+    const std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buffer(xmlBufferCreate(),
+                                                                    xmlBufferFree);
     if (buffer == nullptr) throw std::bad_alloc();
-    const int written = xmlNodeDump(buffer, const_cast<xmlDocPtr>(&parsed),
+    const int written = xmlNodeDump(buffer.get(), const_cast<xmlDocPtr>(&parsed),
                                     reinterpret_cast<xmlNodePtr>(parsed.intSubset), 0, 0);
-    std::string text;
-    if (written > 0) text.assign(chars(xmlBufferContent(buffer)), static_cast<size_t>(written));
-    xmlBufferFree(buffer);
     if (written < 0) throw std::bad_alloc();
+    std::string text;
+    if (written > 0)
+        text.assign(chars(xmlBufferContent(buffer.get())), static_cast<size_t>(written));
     document.setDTD(orThrow(LeafNode::make(Kind::DTD, rootName, std::move(text))));
 }
 
@@ -297,7 +302,9 @@ ParseResult parseValidating(const unsigned char* bytes, int length, unsigned lon
     if (ctxt == nullptr) return {{}, XML_ERR_NO_MEMORY};
     if (!session.preserveCDATA) ctxt->sax->cdataBlock = xmlSAX2Characters;
     xmlParseDocument(ctxt);
-    if (!ctxt->wellFormed || ctxt->myDoc == nullptr) return {{}, failureCode(session, *ctxt)};
+    if (ctxt->errNo == XML_ERR_NO_MEMORY) session.outOfMemory = true;
+    if (!ctxt->wellFormed || session.outOfMemory || ctxt->myDoc == nullptr)
+        return {{}, failureCode(session, *ctxt)};
     session.builder.startDocument();
     importTree(*ctxt->myDoc, session.builder);
     takeDeclarations(*ctxt->myDoc, stream, session.builder.document());
@@ -317,7 +324,9 @@ ParseResult parse(const unsigned char* bytes, int length, unsigned long options)
     streamInto(*ctxt->sax);
     session.builder.startDocument();
     xmlParseDocument(ctxt);
-    if (session.needsValidation) return parseValidating(bytes, length, options, session);
+    if (ctxt->errNo == XML_ERR_NO_MEMORY) session.outOfMemory = true;
+    if (session.needsValidation && !session.outOfMemory)
+        return parseValidating(bytes, length, options, session);
     if (!ctxt->wellFormed || session.outOfMemory || ctxt->myDoc == nullptr)
         return {{}, failureCode(session, *ctxt)};
     takeDeclarations(*ctxt->myDoc, session, session.builder.document());
@@ -332,8 +341,11 @@ ParseResult parseDocument(const unsigned char* bytes, size_t length,
     if (length > static_cast<size_t>(INT_MAX)) return {{}, XML_ERR_INTERNAL_ERROR};
     initializeLibxml2();
     const QuietGenericErrors quiet;
+    const MemoryFailureWatch memory;
     try {
-        return parse(bytes, static_cast<int>(length), options);
+        ParseResult result = parse(bytes, static_cast<int>(length), options);
+        if (memory.ranOut()) return {{}, XML_ERR_NO_MEMORY};
+        return result;
     } catch (...) {
         return {{}, XML_ERR_NO_MEMORY};
     }

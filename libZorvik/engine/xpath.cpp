@@ -196,7 +196,13 @@ bool nodesForXPath(Node& context, std::string_view expression, std::vector<Ref<N
     try {
         if (answerSimpleStep(context, expression, nodes)) return true;
         initializeLibxml2();
-        return evaluate(context, std::string(expression), nodes, error);
+        const QuietGenericErrors quiet;  // a failed allocation in the view is reported there
+        const MemoryFailureWatch memory;
+        const bool evaluated = evaluate(context, std::string(expression), nodes, error);
+        if (!memory.ranOut()) return evaluated;
+        nodes.clear();
+        error = XML_ERR_NO_MEMORY;
+        return false;
     } catch (...) {
         nodes.clear();
         error = XML_ERR_NO_MEMORY;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zv_engine/tree_walk.h"
+#include "zv_xml_setup/libxml2_setup.h"
 
 namespace zorvik {
 namespace engine {
@@ -68,7 +69,10 @@ XPathView* XPathView::build(Node& top) noexcept {
     auto* view = new (std::nothrow) XPathView(top);
     if (view == nullptr) return nullptr;
     try {
+        // A view that lacks a piece (a namespace libxml2 could not add) is never kept.
+        const MemoryFailureWatch memory;
         view->mirror();
+        if (memory.ranOut()) throw std::bad_alloc();
         return view;
     } catch (...) {
         delete view;
@@ -101,7 +105,7 @@ void XPathView::mirror() {
                 declarationsInScope += element->namespaces().size();
                 parent = mirrorElement(*element, parent, declarationsInScope > 0);
             } else {
-                link(parent, mirrorLeaf(static_cast<LeafNode&>(node)));
+                mirrorLeaf(static_cast<LeafNode&>(node), parent);
             }
         },
         [&](Node& node) {
@@ -161,7 +165,7 @@ xmlNodePtr XPathView::mirrorElement(Element& element, xmlNodePtr parent, bool de
     return view;
 }
 
-xmlNodePtr XPathView::mirrorLeaf(LeafNode& leaf) {
+void XPathView::mirrorLeaf(LeafNode& leaf, xmlNodePtr parent) {
     const std::string& value = leaf.value();
     const auto length = static_cast<int>(value.size());
     xmlNodePtr view = nullptr;
@@ -178,8 +182,8 @@ xmlNodePtr XPathView::mirrorLeaf(LeafNode& leaf) {
             break;
     }
     orThrow(view)->_private = &leaf;
+    link(parent, view);  // before anything can throw: the view's document frees it then
     note(leaf, view);
-    return view;
 }
 
 const XPathView::Shown* XPathView::find(const Node& node) const noexcept {

@@ -45,7 +45,7 @@ private:
     explicit XPathView(Node& top) noexcept;
     void mirror();  // throws std::bad_alloc
     xmlNodePtr mirrorElement(Element& element, xmlNodePtr parent, bool declarationsInScope);
-    xmlNodePtr mirrorLeaf(LeafNode& leaf);
+    void mirrorLeaf(LeafNode& leaf, xmlNodePtr parent);
     void note(const Node& node, xmlNodePtr view);  // throws std::bad_alloc
     struct Shown {
         const Node* node;

@@ -37,5 +37,12 @@ QuietGenericErrors::QuietGenericErrors() noexcept
 
 QuietGenericErrors::~QuietGenericErrors() { xmlSetGenericErrorFunc(savedContext_, savedHandler_); }
 
+MemoryFailureWatch::MemoryFailureWatch() noexcept { xmlResetLastError(); }
+
+bool MemoryFailureWatch::ranOut() const noexcept {
+    const xmlError* last = xmlGetLastError();
+    return last != nullptr && last->code == XML_ERR_NO_MEMORY;
+}
+
 }  // namespace xml_setup
 }  // namespace zorvik

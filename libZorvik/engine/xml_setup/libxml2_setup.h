@@ -46,6 +46,20 @@ private:
     void* savedContext_;
 };
 
+// Some of libxml2's failed allocations are raised without any context and
+// then only leave the thread's last error behind, while the work goes on
+// with a piece missing (a name, a node). Watches one piece of work for them:
+// the last error is cleared at the start (libxml2 overwrites it at every
+// error anyway) and read at the end.
+class MemoryFailureWatch {
+public:
+    MemoryFailureWatch() noexcept;
+    MemoryFailureWatch(const MemoryFailureWatch&) = delete;
+    MemoryFailureWatch& operator=(const MemoryFailureWatch&) = delete;
+
+    bool ranOut() const noexcept;
+};
+
 }  // namespace xml_setup
 
 // The engine's parsers use the set-up as their own.
@@ -53,6 +67,7 @@ namespace engine {
 using xml_setup::declareInternalEntitiesOnly;
 using xml_setup::ignoreExternalSubset;
 using xml_setup::initializeLibxml2;
+using xml_setup::MemoryFailureWatch;
 using xml_setup::QuietGenericErrors;
 }  // namespace engine
 
