@@ -116,6 +116,9 @@ TEST(XPathLockChild, DISABLED_FailsWhileTheLockStaysHeld) {
 // ---- the cases
 
 TEST(XPathLock, RetriesWhileTheLockIsHeldAndEvaluatesOnceItIsFree) {
+    // A lock directory of its own: the other cases here may run at the same time.
+    ScratchDir temporary;
+    ScopedEnv tmpdir("TMPDIR", temporary.path().c_str());
     LogCapture log;
     const std::string path = lockPath();
     ASSERT_FALSE(path.empty());
@@ -184,6 +187,9 @@ TEST(XPathLock, ALockOfAKilledHolderIsBrokenAndSaidSo) {
 }
 
 TEST(XPathLock, AfterOneEvaluationAHeldLockDelaysNothing) {
+    // A lock directory of its own: the other cases here may run at the same time.
+    ScratchDir temporary;
+    ScopedEnv tmpdir("TMPDIR", temporary.path().c_str());
     const pid_t child = startChild("EvaluatesWhileTheLockIsHeldAfterOneEvaluation");
     ASSERT_GT(child, 0);
     EXPECT_EQ(waitForChild(child), 0);
@@ -207,6 +213,9 @@ namespace {
 // Twenty attempts of 3 s each: a minute, so it runs on demand only
 // (--gtest_also_run_disabled_tests --gtest_filter=XPathLock.DISABLED_*).
 TEST(XPathLock, DISABLED_GivesUpAfterTwentyTimedOutAttempts) {
+    // A lock directory of its own: the other cases here may run at the same time.
+    ScratchDir temporary;
+    ScopedEnv tmpdir("TMPDIR", temporary.path().c_str());
     LogCapture log;
     void* handle = nullptr;
     ASSERT_EQ(plinth::multi_thread_lock(lockPath().c_str(), &handle, 3000), 0);
