@@ -118,7 +118,11 @@ void checkAgainstTextLoad(const uint8_t* data, size_t size, void* document) {
     void* asText = CreateDocByBin(data, xmlSize, 0, &code);
     require((asText != nullptr) == (document != nullptr));
     if (asText == nullptr) return;
-    require(textOf(asText) == textOf(document));
+    Bytes text;
+    Bytes expected;
+    const bool written = textOf(document, text);
+    require(written == textOf(asText, expected));
+    require(!written || text == expected);
     require(appDataOf(document) == Bytes(data + xmlSize, data + size));
     DeleteDoc(asText);
 }
