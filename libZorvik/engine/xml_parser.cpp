@@ -111,16 +111,14 @@ void endElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
 
 void characters(void* ctx, const xmlChar* text, int length) {
     const auto& ctxt = *static_cast<xmlParserCtxtPtr>(ctx);
-    build(ctx,
-          [&](TreeBuilder& builder) { streaming::characters(builder, ctxt, text, length); });
+    build(ctx, [&](TreeBuilder& builder) { streaming::characters(builder, ctxt, text, length); });
 }
 
 void ignoreWhitespace(void*, const xmlChar*, int) {}
 
 void cdataBlock(void* ctx, const xmlChar* text, int length) {
     const bool cdata = sessionOf(ctx).preserveCDATA;
-    build(ctx,
-          [&](TreeBuilder& builder) { streaming::cdataBlock(builder, text, length, cdata); });
+    build(ctx, [&](TreeBuilder& builder) { streaming::cdataBlock(builder, text, length, cdata); });
 }
 
 // Offset in the input of the main context's next byte; entity contexts have their own.
@@ -169,15 +167,23 @@ void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data
 void ignoreReference(void*, const xmlChar*) {}
 
 // The declaration as written (its internal subset in the order it was read,
-// declarations of external entities included), when the input is UTF-8 as
-// the text we write; other input keeps libxml2's rendering of the subset.
+// declarations of external entities included). UTF-8 input gives it from
+// the bytes; other input from libxml2's decoded (UTF-8) buffer while that
+// still holds all of it, and otherwise keeps libxml2's rendering of the subset.
 void keepDoctypeText(const xmlParserCtxt& ctxt, ParseSession& session) {
-    if (ctxt.inputNr != 1 || ctxt.input->buf == nullptr || ctxt.input->buf->encoder != nullptr ||
-        session.input == nullptr)
-        return;
-    const size_t end = std::min(inputOffset(ctxt), session.inputLength);
-    std::string_view text(reinterpret_cast<const char*>(session.input) + session.prologEnd,
-                          end > session.prologEnd ? end - session.prologEnd : 0);
+    if (ctxt.inputNr != 1 || ctxt.input->buf == nullptr) return;
+    const xmlParserInput& input = *ctxt.input;
+    const size_t end = inputOffset(ctxt);
+    std::string_view text;
+    if (ctxt.input->buf->encoder == nullptr && session.input != nullptr) {
+        const size_t stop = std::min(end, session.inputLength);
+        text = std::string_view(reinterpret_cast<const char*>(session.input) + session.prologEnd,
+                                stop > session.prologEnd ? stop - session.prologEnd : 0);
+    } else if (session.prologEnd >= static_cast<size_t>(input.consumed) &&
+               end >= session.prologEnd) {
+        const auto* from = input.base + (session.prologEnd - static_cast<size_t>(input.consumed));
+        text = std::string_view(reinterpret_cast<const char*>(from), end - session.prologEnd);
+    }
     const size_t start = text.find("<!DOCTYPE");
     if (start == std::string_view::npos || text.empty() || text.back() != '>') return;
     text.remove_prefix(start);

@@ -136,11 +136,14 @@ TEST(EngineWriter, DoctypeWrittenBack) {
     EXPECT_EQ(again.error, 0);
     EXPECT_EQ(serialized(*again.document), xml);
 
-    // Where the input is not UTF-8, libxml2's rendering of the subset, still in its place.
+    // Input in another encoding: the same, from libxml2's decoded text.
     Ref<Document> latin = load(
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!-- c -->"
-        "<!DOCTYPE cmd [<!ENTITY e \"x\">]><cmd/>");
-    EXPECT_EQ(body(*latin), "<!-- c -->\n<!DOCTYPE cmd [\n<!ENTITY e \"x\">\n]>\n<cmd></cmd>");
+        "<!DOCTYPE cmd [<!NOTATION z SYSTEM \"z\"><!NOTATION b SYSTEM \"b\"><!ENTITY e \"x\">]>"
+        "<cmd/>");
+    EXPECT_EQ(body(*latin),
+              "<!-- c -->\n<!DOCTYPE cmd [<!NOTATION z SYSTEM \"z\"><!NOTATION b SYSTEM "
+              "\"b\"><!ENTITY e \"x\">]>\n<cmd></cmd>");
 }
 
 // Where whitespace is content, no indentation is added: inside mixed
