@@ -163,6 +163,12 @@ TEST_F(ToolTest, WrongUsageGivesStatus2AndOneLine) {
     }
 }
 
+TEST_F(ToolTest, AnUnknownCommandIsNamed) {
+    const ToolRun result = run({"frobnicate", "job.bin"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "zorvik: unknown command \"frobnicate\" (see zorvik --help)\n");
+}
+
 TEST_F(ToolTest, HelpForTheToolAndEachCommandHasAnExample) {
     const ToolRun tool = run({"--help"});
     EXPECT_EQ(tool.status, 0);

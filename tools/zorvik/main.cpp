@@ -36,20 +36,21 @@ int main(int argc, char** argv) {
         "Run zorvik COMMAND --help for the options of a command.\n");
 
     std::vector<Command> commands = {
-        addShowCommand(app, tool),
-        addCheckCommand(app, tool),
-        addSplitCommand(app, tool),
-        addPackCommand(app, tool),
-        addQueryCommand(app, tool),
-        addSetCommand(app, tool),
-        addSetAttrCommand(app, tool),
-        addRemoveCommand(app, tool),
+        addShowCommand(app, tool),    addCheckCommand(app, tool),  addSplitCommand(app, tool),
+        addPackCommand(app, tool),    addQueryCommand(app, tool),  addSetCommand(app, tool),
+        addSetAttrCommand(app, tool), addRemoveCommand(app, tool),
     };
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+        const std::vector<std::string> unknown = app.remaining();
+        if (app.get_subcommands().empty() && !unknown.empty()) {
+            std::fprintf(stderr, "zorvik: unknown command \"%s\" (see zorvik --help)\n",
+                         unknown.front().c_str());
+            return kUsage;
+        }
         std::fprintf(stderr, "zorvik: %s (see zorvik --help)\n", e.what());
         return kUsage;
     }
