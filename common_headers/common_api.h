@@ -18,6 +18,28 @@ enum ErrorCode : unsigned int {
     kNoMatch = 4,
     kRootNotClosed = 6,
 };
+
+// Each code with its name, for messages that name a code.
+struct ErrorCodeName {
+    ErrorCode code;
+    const char* name;
+};
+constexpr ErrorCodeName kErrorCodeNames[] = {
+    {kOk, "ok"},
+    {kFailed, "failed"},
+    {kBadParameter, "bad parameter"},
+    {kBufferTooSmall, "buffer too small"},
+    {kNoMatch, "no match"},
+    {kRootNotClosed, "root not closed"},
+};
+
+// The name of a code; "unknown" for a number that is none of them.
+constexpr const char* errorCodeName(unsigned int code) noexcept {
+    for (const ErrorCodeName& entry : kErrorCodeNames) {
+        if (entry.code == code) return entry.name;
+    }
+    return "unknown";
+}
 }  // namespace zorvik
 
 #endif

@@ -12,7 +12,7 @@ bool hasNodeFor(unsigned int* pErrCode, const engine::Node* node) {
     }
     if (node == nullptr) {
         ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return false;
     }
     return true;

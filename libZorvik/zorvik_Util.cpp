@@ -17,7 +17,7 @@ unsigned long copyText(const unsigned char* text, unsigned long length, unsigned
     if (out == nullptr) return length;
     if (length + 1 > bufSize) {
         ZV_LOG('e', 0, "bufSize is short. bufSize[%lu], srcBufSize[%lu]", bufSize, length + 1);
-        fail(error, 3);
+        fail(error, zorvik::kBufferTooSmall);
         return 0;
     }
     if (length > 0) std::memcpy(out, text, length);
@@ -63,13 +63,13 @@ unsigned long Zorvik_Util::stringtocstr(const std::string* string, char* out, un
                                         unsigned int* error) noexcept {
     if (string == nullptr) {
         ZV_LOG('e', 0, "string is NULL.");
-        fail(error, 1);
+        fail(error, zorvik::kFailed);
         return 0;
     }
     const auto* text = reinterpret_cast<const unsigned char*>(string->data());
     if (!plinth::detail::isValidUtf8(text, string->size()) || std::memchr(text, '\0', string->size()) != nullptr) {
         ZV_LOG('e', 0, "[NSString cStringUsingEncoding:] failed.");
-        fail(error, 1);
+        fail(error, zorvik::kFailed);
         return 0;
     }
     return copyText(text, string->size(), reinterpret_cast<unsigned char*>(out), bufSize, error);
@@ -79,7 +79,7 @@ unsigned long Zorvik_Util::datatocstr(const Bytes* data, unsigned char* out, uns
                                       unsigned int* error) noexcept {
     if (data == nullptr) {
         ZV_LOG('e', 0, "data is NULL.");
-        fail(error, 1);
+        fail(error, zorvik::kFailed);
         return 0;
     }
     return datatocstr(data->data(), data->size(), out, bufSize, error);
@@ -89,7 +89,7 @@ unsigned long Zorvik_Util::datatocstr(const unsigned char* data, size_t size, un
                                       unsigned long bufSize, unsigned int* error) noexcept {
     if (!plinth::detail::isValidUtf8(data, size)) {
         ZV_LOG('e', 0, "[NSString initWithData: encoding:] failed.");
-        fail(error, 1);
+        fail(error, zorvik::kFailed);
         return 0;
     }
     return copyText(data, size, out, bufSize, error);

@@ -178,18 +178,18 @@ bool CZorvik_DomDoc::GetXMLTextDataDoc(char* buffer, unsigned long* pDataSize,
     if (pDataSize == nullptr || pErrCode == nullptr) {
         ZV_LOG('e', 0, "bad parameter. pDataSize[%p] pErrCode[%p]",
                static_cast<const void*>(pDataSize), static_cast<const void*>(pErrCode));
-        if (pErrCode != nullptr) *pErrCode = 1;
+        if (pErrCode != nullptr) *pErrCode = zorvik::kFailed;
         return false;
     }
     if (m_pXMLdata == nullptr) {
         ZV_LOG('e', 0, "m_pXMLdata is NULL.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return false;
     }
     std::optional<std::string> data = serializedBytes(*m_pXMLdata);
     if (!data) {
         ZV_LOG('e', 0, "create XMLData failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return false;
     }
     unsigned int conversion = 0;
@@ -197,14 +197,16 @@ bool CZorvik_DomDoc::GetXMLTextDataDoc(char* buffer, unsigned long* pDataSize,
         Zorvik_Util::datatocstr(reinterpret_cast<const unsigned char*>(data->data()), data->size(),
                                 reinterpret_cast<unsigned char*>(buffer), bufSize, &conversion);
     // A size query, or a buffer too short: the text is asked for again.
-    if (buffer == nullptr || conversion == 3) m_pXMLdata->keepBytes(std::move(*data));
+    if (buffer == nullptr || conversion == zorvik::kBufferTooSmall)
+        m_pXMLdata->keepBytes(std::move(*data));
     if (length == 0) {
         ZV_LOG('e', 0, "Convert NSData to C String failed.");
-        *pErrCode = conversion == 3 ? 3 : 1;
+        *pErrCode =
+            conversion == zorvik::kBufferTooSmall ? zorvik::kBufferTooSmall : zorvik::kFailed;
         return false;
     }
     *pDataSize = length;
-    *pErrCode = 0;
+    *pErrCode = zorvik::kOk;
     return true;
 }
 
@@ -212,7 +214,7 @@ unsigned int CZorvik_DomDoc::CreateNewDocWrapper(const char* pRootName, const ch
                                                  const char* encoding) {
     if (pRootName == nullptr) {
         ZV_LOG('e', 0, "pRootName is NULL.");
-        return 1;
+        return zorvik::kFailed;
     }
     const std::optional<std::string> rootEleName = Zorvik_Util::cstrtostring(pRootName);
     const std::optional<std::string> versionStr =
@@ -222,22 +224,22 @@ unsigned int CZorvik_DomDoc::CreateNewDocWrapper(const char* pRootName, const ch
     if (!rootEleName || !versionStr || !encodingName) {
         ZV_LOG('e', 0, "create instance failed. rootEleName[%p] versionStr[%p] encodingName[%p]",
                addressOf(rootEleName), addressOf(versionStr), addressOf(encodingName));
-        return 1;
+        return zorvik::kFailed;
     }
     // An empty name, or one that is no XML name, gets no element.
     const Ref<Element> root = zorvik::engine::elementWithName(*rootEleName);
     if (!root) {
         ZV_LOG('e', 0, "root is NULL.");
-        return 1;
+        return zorvik::kFailed;
     }
     Ref<Document> document = zorvik::engine::documentWithRootElement(root.get());
     if (!document || !document->setVersion(*versionStr) ||
         !document->setCharacterEncoding(*encodingName)) {
         ZV_LOG('e', 0, "[NSXMLDocument initWithRootElement:] failed.");
-        return 1;
+        return zorvik::kFailed;
     }
     store(std::move(document), m_pXMLdata);
-    return 0;
+    return zorvik::kOk;
 }
 
 unsigned long CZorvik_DomDoc::GetXMLandAppDataBinDoc(unsigned char* pDocData,
@@ -249,38 +251,38 @@ unsigned long CZorvik_DomDoc::GetXMLandAppDataBinDoc(unsigned char* pDocData,
     }
     if (m_pXMLdata == nullptr) {
         ZV_LOG('e', 0, "m_pXMLdata is NULL.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return 0;
     }
     std::optional<std::string> data = serializedBytes(*m_pXMLdata);
     if (!data) {
         ZV_LOG('e', 0, "create XMLData failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return 0;
     }
     // Never bytes that read back differently: the write fails instead.
     if (const char* fault = containerFault(*data, *m_pXMLdata)) {
         ZV_LOG('e', 0, "%s", fault);
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return 0;
     }
     // Both live in memory at once, so the sum cannot overflow.
     const unsigned long total = static_cast<unsigned long>(data->size()) + m_appDataSize;
     if (pDocData == nullptr) {
         ZV_LOG('d', 0, "pDocData is NULL.");
-        *pErrCode = 0;
+        *pErrCode = zorvik::kOk;
         m_pXMLdata->keepBytes(std::move(*data));  // for the fill that follows
         return total;
     }
     if (total > dataBufSize) {
         ZV_LOG('e', 0, "dataBufSize is short. dataBufSize[%lu] retSize[%lu]", dataBufSize, total);
-        *pErrCode = 3;
+        *pErrCode = zorvik::kBufferTooSmall;
         m_pXMLdata->keepBytes(std::move(*data));
         return total;
     }
     std::memcpy(pDocData, data->data(), data->size());
     if (m_appDataSize > 0) std::memcpy(pDocData + data->size(), m_pAppData, m_appDataSize);
-    *pErrCode = 0;
+    *pErrCode = zorvik::kOk;
     return total;
 }
 
@@ -291,16 +293,16 @@ unsigned long CZorvik_DomDoc::GetAppDataDoc(unsigned char* buffer, unsigned long
         return 1;
     }
     if (buffer == nullptr) {
-        *errCode = 0;
+        *errCode = zorvik::kOk;
         return m_appDataSize;
     }
     if (m_appDataSize > bufSize) {
         ZV_LOG('e', 0, "bufSize is short. bufSize[%lu] retSize[%lu]", bufSize, m_appDataSize);
-        *errCode = 3;
+        *errCode = zorvik::kBufferTooSmall;
         return m_appDataSize;
     }
     if (m_appDataSize > 0) std::memcpy(buffer, m_pAppData, m_appDataSize);
-    *errCode = 0;
+    *errCode = zorvik::kOk;
     return m_appDataSize;
 }
 

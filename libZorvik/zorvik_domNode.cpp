@@ -90,7 +90,7 @@ unsigned long CZorvik_DomNode::GetNodeName(char* buffer, unsigned long bufSize,
     }
     if (m_pXMLNode == nullptr) {
         ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return 0;
     }
     std::string chosen;
@@ -108,7 +108,7 @@ unsigned long CZorvik_DomNode::GetNodeName(char* buffer, unsigned long bufSize,
     }
     if (name == nullptr) {
         ZV_LOG('e', 0, "[NSXMLNode name] is failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return 0;
     }
     unsigned int conversion = 0;
@@ -118,7 +118,7 @@ unsigned long CZorvik_DomNode::GetNodeName(char* buffer, unsigned long bufSize,
         *pErrCode = conversion;
         return 0;
     }
-    *pErrCode = 0;
+    *pErrCode = zorvik::kOk;
     return length;
 }
 
@@ -158,11 +158,11 @@ void* CZorvik_DomNode::GetFirstChildOnNode(unsigned int* pErrCode) {
     for (size_t i = 0; i < count; ++i) {
         Node* child = m_pXMLNode->childAtIndex(i);
         if (child->kind() == Kind::Element) {
-            *pErrCode = 0;
+            *pErrCode = zorvik::kOk;
             return handOut(child);
         }
     }
-    *pErrCode = 1;
+    *pErrCode = zorvik::kFailed;
     return nullptr;
 }
 
@@ -172,12 +172,12 @@ void* CZorvik_DomNode::GetLastChildOnNode(unsigned int* pErrCode) {
     for (size_t i = m_pXMLNode->childCount(); i > 0; --i) {
         Node* child = m_pXMLNode->childAtIndex(i - 1);
         if (child->kind() == Kind::Element) {
-            *pErrCode = 0;
+            *pErrCode = zorvik::kOk;
             return handOut(child);
         }
     }
     ZV_LOG('d', 0, "element node notting.");
-    *pErrCode = 1;
+    *pErrCode = zorvik::kFailed;
     return nullptr;
 }
 
@@ -186,10 +186,10 @@ void* CZorvik_DomNode::GetPreviousSiblingNode(unsigned int* pErrCode) {
     Node* sibling = elementSibling(m_pXMLNode, false);
     if (sibling == nullptr) {
         ZV_LOG('d', 0, "element node notting.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
-    *pErrCode = 0;
+    *pErrCode = zorvik::kOk;
     return handOut(sibling);
 }
 
@@ -198,10 +198,10 @@ void* CZorvik_DomNode::GetNextSiblingNode(unsigned int* pErrCode) {
     Node* sibling = elementSibling(m_pXMLNode, true);
     if (sibling == nullptr) {
         ZV_LOG('d', 0, "element node notting.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
-    *pErrCode = 0;
+    *pErrCode = zorvik::kOk;
     return handOut(sibling);
 }
 
@@ -210,10 +210,10 @@ void* CZorvik_DomNode::GetParentOnNode(unsigned int* pErrCode) {
     Node* parent = m_pXMLNode->parent();
     if (parent == nullptr) {
         ZV_LOG('d', 0, "[NSXMLElement parent] is failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
-    *pErrCode = 0;
+    *pErrCode = zorvik::kOk;
     return handOut(parent);
 }
 

@@ -21,7 +21,7 @@ using zorvik::engine::Ref;
 namespace {
 
 void fail(unsigned int* pErrCode) {
-    if (pErrCode != nullptr) *pErrCode = 1;
+    if (pErrCode != nullptr) *pErrCode = zorvik::kFailed;
 }
 
 bool isElement(const Node* node) { return node != nullptr && node->kind() == Kind::Element; }
@@ -59,14 +59,14 @@ void* CZorvik_DomNode::CreateElementOnNode(const char* elementName, const char* 
     }
     if (m_pXMLNode == nullptr) {
         ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     if (refuseUnlessElements(m_pXMLNode, nullptr, pErrCode)) return nullptr;
     const std::optional<std::string> name = Zorvik_Util::cstrtostring(elementName);
     if (!name) {
         ZV_LOG('e', 0, "Convert C String to NSString failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     Ref<Node> declaration;
@@ -75,58 +75,58 @@ void* CZorvik_DomNode::CreateElementOnNode(const char* elementName, const char* 
         const std::optional<std::string> uri = Zorvik_Util::cstrtostring(nameSpaceURI);
         if (!uri) {
             ZV_LOG('e', 0, "Convert C String to NSString failed.");
-            *pErrCode = 1;
+            *pErrCode = zorvik::kFailed;
             return nullptr;
         }
         declaration = zorvik::engine::namespaceWithName("", *uri);
         if (!declaration) {
             ZV_LOG('e', 0, "[NSXMLNode namespaceWithName: stringValue:] is failed.");
-            *pErrCode = 1;
+            *pErrCode = zorvik::kFailed;
             return nullptr;
         }
     }
     Ref<Element> element = zorvik::engine::elementWithName(*name);
     if (!element) {
         ZV_LOG('e', 0, "[NSXMLElement elementWithName:] is failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     if (declaration && !element->addNamespace(declaration.get())) {
         ZV_LOG('e', 0, "[NSXMLElement addNamespace:] is failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     if (value != nullptr) {
         const std::optional<std::string> text = Zorvik_Util::cstrtostring(value);
         if (!text) {
             ZV_LOG('e', 0, "Convert C String to NSString failed.");
-            *pErrCode = 1;
+            *pErrCode = zorvik::kFailed;
             return nullptr;
         }
         if (isCData != 0) {
             Ref<Node> section = zorvik::engine::newText(*text, true);
             if (!section) {
                 ZV_LOG('e', 0, "[NSXMLElement initWithKind: options:] is failed.");
-                *pErrCode = 1;
+                *pErrCode = zorvik::kFailed;
                 return nullptr;
             }
             if (!element->addChild(section.get())) {
                 ZV_LOG('e', 0, "[NSXMLElement addChild:] is failed.");
-                *pErrCode = 1;
+                *pErrCode = zorvik::kFailed;
                 return nullptr;
             }
         } else if (!element->setStringValue(*text)) {
             ZV_LOG('e', 0, "[NSXMLNode setStringValue:] is failed.");
-            *pErrCode = 1;
+            *pErrCode = zorvik::kFailed;
             return nullptr;
         }
     }
     if (!m_pXMLNode->asParent()->addChild(element.get())) {
         ZV_LOG('e', 0, "[NSXMLElement addChild:] is failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
-    *pErrCode = 0;
+    *pErrCode = zorvik::kOk;
     return static_cast<Node*>(element.leak());
 }
 
@@ -135,19 +135,19 @@ void* CZorvik_DomNode::CloneNodeOnSameLevel(bool deep, unsigned int* pErrCode) {
     Node* parent = m_pXMLNode->parent();
     if (parent == nullptr) {
         ZV_LOG('e', 0, "[NSXMLElement parent] is failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     if (isDocumentNode(parent)) {
         ZV_LOG('e', 0, "[element parent] is RootNode.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     if (refuseUnlessElements(parent, m_pXMLNode, pErrCode)) return nullptr;
     Ref<Node> copy = m_pXMLNode->copy();
     if (!copy) {
         ZV_LOG('e', 0, "[NSXMLElement copy] is failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     if (!deep) {
@@ -156,24 +156,24 @@ void* CZorvik_DomNode::CloneNodeOnSameLevel(bool deep, unsigned int* pErrCode) {
     }
     if (!parent->asParent()->addChild(copy.get())) {
         ZV_LOG('e', 0, "[NSXMLElement addChild:] is failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
-    *pErrCode = 0;
+    *pErrCode = zorvik::kOk;
     return copy.leak();
 }
 
 unsigned int CZorvik_DomNode::RemoveElementNode() {
     if (m_pXMLNode == nullptr) {
         ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        return 1;
+        return zorvik::kFailed;
     }
     if (isDocumentNode(m_pXMLNode)) {
         ZV_LOG('e', 0, "this node is not element.");
-        return 1;
+        return zorvik::kFailed;
     }
     m_pXMLNode->detach();
-    return 0;
+    return zorvik::kOk;
 }
 
 void* CZorvik_DomNode::AppendChildNode(CZorvik_DomNode* pAppend, unsigned int* pErrCode) {
@@ -185,37 +185,37 @@ void* CZorvik_DomNode::AppendChildNode(CZorvik_DomNode* pAppend, unsigned int* p
     }
     if (m_pXMLNode == nullptr) {
         ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     Node* appended = pAppend->m_pXMLNode;
     if (appended == nullptr) {
         ZV_LOG('e', 0, "pAppendNode is NULL.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     if (refuseUnlessElements(m_pXMLNode, appended, pErrCode)) return nullptr;
     // Moving a node into itself would detach it with the copy inside.
     if (isSelfOrAncestorOf(appended, m_pXMLNode)) {
         ZV_LOG('e', 0, "pAppendNode is this node or its ancestor.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     Ref<Node> copy = appended->copy();
     if (!copy) {
         ZV_LOG('e', 0, "[NSXMLNode copy] is failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     // The copy goes in before the given node leaves its place: a failed
     // insertion then costs nothing.
     if (!m_pXMLNode->asParent()->addChild(copy.get())) {
         ZV_LOG('e', 0, "[NSXMLElement addChild:] is failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     appended->detach();
-    *pErrCode = 0;
+    *pErrCode = zorvik::kOk;
     return copy.leak();
 }
 
@@ -230,36 +230,36 @@ void* CZorvik_DomNode::ReplaceChildNode(CZorvik_DomNode* pReplace, const CZorvik
     }
     if (m_pXMLNode == nullptr) {
         ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     Node* replacing = pReplace->m_pXMLNode;
     if (replacing == nullptr) {
         ZV_LOG('e', 0, "pReplacedNode is NULL.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     // The root element may be replaced below the document node.
     if (isDocumentNode(replacing) || !isElement(replacing) ||
         (!isElement(m_pXMLNode) && !isDocumentNode(m_pXMLNode))) {
         ZV_LOG('e', 0, "this node is not element.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     if (isSelfOrAncestorOf(replacing, m_pXMLNode)) {
         ZV_LOG('e', 0, "pReplacedNode is this node or its ancestor.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     if (!positionBelow(m_pXMLNode, pChild)) {
         ZV_LOG('e', 0, "pChild is not a child of this node.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     Ref<Node> copy = replacing->copy();
     if (!copy) {
         ZV_LOG('e', 0, "[NSXMLNode copy] is failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     // The copy takes the child's place first, and only then does the given
@@ -268,11 +268,11 @@ void* CZorvik_DomNode::ReplaceChildNode(CZorvik_DomNode* pReplace, const CZorvik
     if (!m_pXMLNode->asParent()->replaceChildAtIndex(*positionBelow(m_pXMLNode, pChild),
                                                      copy.get())) {
         ZV_LOG('e', 0, "[NSXMLElement replaceChildAtIndex: withNode:] is failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     replacing->detach();
-    *pErrCode = 0;
+    *pErrCode = zorvik::kOk;
     return copy.leak();
 }
 
@@ -287,13 +287,13 @@ void* CZorvik_DomNode::InsertBeforeNode(CZorvik_DomNode* pInsert, const CZorvik_
     }
     if (m_pXMLNode == nullptr) {
         ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     Node* inserted = pInsert->m_pXMLNode;
     if (inserted == nullptr) {
         ZV_LOG('e', 0, "pInsertNode is NULL.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     // Below the document node a second top-level element could never be
@@ -302,21 +302,21 @@ void* CZorvik_DomNode::InsertBeforeNode(CZorvik_DomNode* pInsert, const CZorvik_
     const std::optional<size_t> position = positionBelow(m_pXMLNode, pChild);
     if (!position) {
         ZV_LOG('e', 0, "pChild is not a child of this node.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     Ref<Node> copy = inserted->copy();
     if (!copy) {
         ZV_LOG('e', 0, "[NSXMLNode copy] is failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     if (!m_pXMLNode->asParent()->insertChild(copy.get(), *position)) {
         ZV_LOG('e', 0, "[NSXMLElement insertChild: atIndex:] is failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
-    *pErrCode = 0;
+    *pErrCode = zorvik::kOk;
     return copy.leak();
 }
 

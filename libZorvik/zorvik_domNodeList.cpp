@@ -30,10 +30,10 @@ unsigned long CZorvik_DomNodeList::NodesCount(unsigned int* pErrCode) {
     }
     if (m_pXMLNodeList == nullptr) {
         ZV_LOG('e', 0, "m_pXMLNodeList is NULL.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return 0;
     }
-    *pErrCode = 0;
+    *pErrCode = zorvik::kOk;
     return static_cast<unsigned long>(m_pXMLNodeList->count());
 }
 
@@ -44,17 +44,17 @@ void* CZorvik_DomNodeList::GetNodeAtIndex(unsigned int index, unsigned int* pErr
     }
     if (m_pXMLNodeList == nullptr) {
         ZV_LOG('e', 0, "m_pXMLNodeList is NULL.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     Node* node = m_pXMLNodeList->at(index);
     if (node == nullptr) {
         ZV_LOG('e', 0, "Invalid parameter index.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return nullptr;
     }
     node->retain();
-    *pErrCode = 0;
+    *pErrCode = zorvik::kOk;
     return node;
 }
 

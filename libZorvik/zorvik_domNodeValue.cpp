@@ -30,7 +30,7 @@ unsigned long convertOut(const std::string& text, char* buffer, unsigned long bu
         *pErrCode = conversion;
         return 0;
     }
-    *pErrCode = 0;
+    *pErrCode = zorvik::kOk;
     return length;
 }
 
@@ -70,13 +70,13 @@ unsigned long CZorvik_DomNode::GetElementTextNode(char* buffer, unsigned long bu
     if (!zorvik::adapter::hasNodeFor(pErrCode, m_pXMLNode)) return 0;
     if (isDocumentNode(m_pXMLNode)) {
         ZV_LOG('e', 0, "this node is not element.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return 0;
     }
     std::string text;
     if (!m_pXMLNode->stringValue(text)) {
         ZV_LOG('e', 0, "[NSXMLNode stringValue] is failed.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return 0;
     }
     return convertOut(text, buffer, bufSize, pErrCode);
@@ -196,7 +196,7 @@ unsigned long CZorvik_DomNode::GetAttributeValueOnNode(char* buffer, unsigned lo
     }
     if (!isAttributeOrNamespace(m_pXMLNode)) {
         ZV_LOG('e', 0, "this node is not attribute-node.");
-        *pErrCode = 1;
+        *pErrCode = zorvik::kFailed;
         return 0;
     }
     const std::string& value = m_pXMLNode->asLeaf()->value();

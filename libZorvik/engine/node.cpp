@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <new>
 #include <utility>
 
@@ -41,6 +42,7 @@ Node::Node(Kind kind, bool cdata) noexcept : kind_(kind), cdata_(cdata) {
 Node::~Node() { liveNodes.fetch_sub(1, std::memory_order_relaxed); }
 
 void Node::release() noexcept {
+    assert(references_ > 0 && "a node released more often than retained");
     if (--references_ != 0) return;
     parent_ = nullptr;
     Node* pending = this;
@@ -58,6 +60,7 @@ void Node::changed() noexcept {
 }
 
 void Node::adopt(Node& owned, size_t at) noexcept {
+    assert(owned.parent_ == nullptr && "a node has one owner");
     owned.parent_ = this;
     owned.position_ = at;
     if (owned.document_ != document_) owned.moveToDocument(document_);
@@ -85,6 +88,7 @@ void Node::disown(Node* node) noexcept {
 }
 
 void Node::disownInto(Node* node, Node*& pending) noexcept {
+    assert(node->references_ > 0 && "an owned node holds its owner's reference");
     node->parent_ = nullptr;
     if (--node->references_ == 0) {
         node->parent_ = pending;
@@ -115,6 +119,20 @@ bool Node::stringValue(std::string& out) const noexcept {
     } catch (...) {
         return false;
     }
+}
+
+size_t Node::index() const noexcept {
+    if (parent_ == nullptr) return 0;
+    // A child's position is where its owner's list holds it.
+    assert([this] {
+        const auto* owner = static_cast<const ParentNode*>(parent_);
+        const std::vector<Node*>& list =
+            kind_ == Kind::Attribute   ? static_cast<const Element*>(owner)->attributes()
+            : kind_ == Kind::Namespace ? static_cast<const Element*>(owner)->namespaces()
+                                       : owner->children();
+        return position_ < list.size() && list[position_] == this;
+    }());
+    return position_;
 }
 
 size_t Node::childCount() const noexcept {
@@ -199,6 +217,15 @@ const Document* Node::asDocument() const noexcept {
 
 Document* Node::asDocument() noexcept {
     return kind_ == Kind::Document ? static_cast<Document*>(this) : nullptr;
+}
+
+const char* kindName(Kind kind) noexcept {
+    static const char* const kNames[] = {
+        "invalid", "document", "element", "attribute", "namespace", "processing instruction",
+        "comment", "text", "DTD",
+    };
+    const auto number = static_cast<size_t>(kind);
+    return number < sizeof kNames / sizeof *kNames ? kNames[number] : "unknown";
 }
 
 int kindNumber(const Node* node) noexcept {

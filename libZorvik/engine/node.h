@@ -30,6 +30,9 @@ enum class Kind : unsigned char {
     DTD = 8,
 };
 
+// The name of each kind, for messages that name one; "unknown" past the table.
+const char* kindName(Kind kind) noexcept;
+
 class LeafNode;
 class ParentNode;
 class Element;
@@ -67,7 +70,7 @@ public:
     Node* childAtIndex(size_t index) const noexcept;  // null past the end
     // Position among the parent's children (an attribute or namespace node:
     // among its element's attributes or namespaces); 0 without a parent.
-    size_t index() const noexcept { return parent_ != nullptr ? position_ : 0; }
+    size_t index() const noexcept;
     // Adjacent children of the same parent; attributes and namespaces have none.
     Node* previousSibling() const noexcept;
     Node* nextSibling() const noexcept;
