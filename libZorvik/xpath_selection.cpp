@@ -91,10 +91,11 @@ unsigned int selectNodesByXpath(Node& context, XPathContext kind, const char* pX
     const std::optional<std::string> expression = Zorvik_Util::cstrtostring(pXPath);
     if (!expression) {
         ZV_LOG('e', 0, "Convert C String to NSString failed.");
-        return 1;
+        return zorvik::kFailed;
     }
     Evaluation result;
-    if (evaluateUnderLock(context, *expression, result) != LockOutcome::Evaluated) return 1;
+    if (evaluateUnderLock(context, *expression, result) != LockOutcome::Evaluated)
+        return zorvik::kFailed;
     if (!result.ok) {
         if (kind == XPathContext::Document) {
             ZV_LOG('e', 0, "[NSXMLDocument nodesForXPath: error:] is failed with code[%ld].",
@@ -102,7 +103,7 @@ unsigned int selectNodesByXpath(Node& context, XPathContext kind, const char* pX
         } else {
             ZV_LOG('e', 0, "[NSXMLNode nodesForXPath: error:] failed with code[%ld]", result.error);
         }
-        return 1;
+        return zorvik::kFailed;
     }
     Ref<NodeArray> list = NodeArray::make();
     bool complete = static_cast<bool>(list);
@@ -113,10 +114,10 @@ unsigned int selectNodesByXpath(Node& context, XPathContext kind, const char* pX
     }
     if (!complete) {
         ZV_LOG('e', 0, "create instance failed.");
-        return 1;
+        return zorvik::kFailed;
     }
     *pSearchedList = list.leak();
-    return 0;
+    return zorvik::kOk;
 }
 
 }  // namespace adapter
@@ -126,11 +127,11 @@ unsigned int CZorvik_DomDoc::SelectNodesByXpath(const char* pXPath, void** pSear
     if (pXPath == nullptr || pSearchedList == nullptr) {
         ZV_LOG('e', 0, "bad parameter. pXPath[%p] pSearchedList[%p]",
                static_cast<const void*>(pXPath), static_cast<void*>(pSearchedList));
-        return 1;
+        return zorvik::kFailed;
     }
     if (m_pXMLdata == nullptr) {
         ZV_LOG('e', 0, "m_pXMLdata is NULL.");
-        return 1;
+        return zorvik::kFailed;
     }
     return zorvik::adapter::selectNodesByXpath(*m_pXMLdata, zorvik::adapter::XPathContext::Document,
                                                pXPath, pSearchedList);
@@ -140,11 +141,11 @@ unsigned int CZorvik_DomNode::SelectNodesByXpath(const char* pXPath, void** pSea
     if (pXPath == nullptr || pSearchedList == nullptr) {
         ZV_LOG('e', 0, "bad parameter. pXPath[%p] pSearchedList[%p]",
                static_cast<const void*>(pXPath), static_cast<void*>(pSearchedList));
-        return 1;
+        return zorvik::kFailed;
     }
     if (m_pXMLNode == nullptr) {
         ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        return 1;
+        return zorvik::kFailed;
     }
     return zorvik::adapter::selectNodesByXpath(*m_pXMLNode, zorvik::adapter::XPathContext::Node,
                                                pXPath, pSearchedList);

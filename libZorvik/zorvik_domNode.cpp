@@ -30,7 +30,7 @@ unsigned int childElements(const Node* node, const std::string* name, void** pEl
     Ref<NodeArray> list = NodeArray::make();
     if (!list) {
         ZV_LOG('e', 0, "create instance failed.");
-        return 1;
+        return zorvik::kFailed;
     }
     const size_t count = node->childCount();
     for (size_t i = 0; i < count; ++i) {
@@ -39,11 +39,11 @@ unsigned int childElements(const Node* node, const std::string* name, void** pEl
         if (name != nullptr && *child->name() != *name) continue;
         if (!list->append(child)) {
             ZV_LOG('e', 0, "create instance failed.");
-            return 1;
+            return zorvik::kFailed;
         }
     }
     *pElementList = list.leak();
-    return 0;
+    return zorvik::kOk;
 }
 
 // The nearest element sibling in one direction, stepping over every other kind.
@@ -126,16 +126,16 @@ unsigned int CZorvik_DomNode::GetChildElementNodesForName(const char* pElementNa
                                                           void** pElementList) {
     if (pElementList == nullptr) {
         ZV_LOG('e', 0, "pElementList is NULL.");
-        return 1;
+        return zorvik::kFailed;
     }
     if (m_pXMLNode == nullptr) {
         ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        return 1;
+        return zorvik::kFailed;
     }
     const std::optional<std::string> name = Zorvik_Util::cstrtostring(pElementName);
     if (!name) {
         ZV_LOG('e', 0, "Convert C String to NSString failed.");
-        return 1;
+        return zorvik::kFailed;
     }
     return childElements(m_pXMLNode, &*name, pElementList);
 }
@@ -143,11 +143,11 @@ unsigned int CZorvik_DomNode::GetChildElementNodesForName(const char* pElementNa
 unsigned int CZorvik_DomNode::GetAllChildElementNodes(void** pElementList) {
     if (pElementList == nullptr) {
         ZV_LOG('e', 0, "pElementList is NULL.");
-        return 1;
+        return zorvik::kFailed;
     }
     if (m_pXMLNode == nullptr) {
         ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        return 1;
+        return zorvik::kFailed;
     }
     return childElements(m_pXMLNode, nullptr, pElementList);
 }
