@@ -131,7 +131,7 @@ void collect(xmlNodeSetPtr set, const XPathView& view, std::vector<Ref<Node>>& n
         Node* node = selected->type == XML_NAMESPACE_DECL
                          ? declarationFor(*reinterpret_cast<xmlNsPtr>(selected))
                          : static_cast<Node*>(selected->_private);
-        if (node != nullptr) found.emplace_back(view.orderOf(*node), node);
+        if (node != nullptr) found.emplace_back(view.orderOf(*selected, *node), node);
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -144,8 +144,8 @@ struct XPathObject {
 };
 
 // The view to evaluate in: a document keeps its own while it fits (no edit
-// since it was built); a tree outside any document gets one for this
-// evaluation only.
+// since it was built) and has it rebuilt in place after an edit; a tree
+// outside any document gets one for this evaluation only.
 XPathView* viewFor(Node& context, std::unique_ptr<XPathView>& temporary) {
     Node* top = &context;
     while (top->parent() != nullptr) top = top->parent();
@@ -154,10 +154,12 @@ XPathView* viewFor(Node& context, std::unique_ptr<XPathView>& temporary) {
         temporary.reset(XPathView::build(*top));
         return temporary.get();
     }
-    if (document->view() == nullptr || !document->view()->fits()) {
-        document->setView(nullptr);  // before the next one is built: one copy at a time
-        document->setView(XPathView::build(*document));
+    XPathView* view = document->view();
+    if (view != nullptr && !view->fits() && !view->rebuild()) {
+        document->setView(nullptr);
+        return nullptr;
     }
+    if (view == nullptr) document->setView(XPathView::build(*document));
     return document->view();
 }
 

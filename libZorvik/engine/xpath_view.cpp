@@ -1,9 +1,10 @@
 #include "zv_engine/xpath_view.h"
 
-#include <algorithm>
-#include <functional>
+#include <libxml/dict.h>
+#include <libxml/parserInternals.h>
+#include <libxml/valid.h>
+
 #include <new>
-#include <string>
 
 #include "zv_engine/tree_walk.h"
 #include "zv_xml_setup/libxml2_setup.h"
@@ -15,11 +16,6 @@ namespace {
 
 const xmlChar* xml(const std::string& text) {
     return reinterpret_cast<const xmlChar*>(text.c_str());
-}
-
-xmlNodePtr orThrow(xmlNodePtr node) {
-    if (node == nullptr) throw std::bad_alloc();
-    return node;
 }
 
 // Appends by hand: xmlAddChild would merge adjacent text nodes, and every
@@ -54,7 +50,25 @@ size_t prefixLength(const std::string& name) {
     return colon != std::string::npos && colon > 0 && colon + 1 < name.size() ? colon : 0;
 }
 
+// A dictionary grown far past the names of the last build is dropped at the
+// next one, so that names long gone from the tree do not pile up.
+constexpr size_t kDictionarySlack = 1024;
+
 }  // namespace
+
+// A view node in the arena with what the view needs to know of it. The
+// libxml2 node comes first: a selected node leads back to its entry.
+struct XPathView::Shown {
+    xmlNode view;
+    size_t order;          // place in document order
+    xmlNodePtr* children;  // an element's view children, by index
+};
+
+struct XPathView::ShownAttribute {
+    xmlAttr view;
+    xmlNode text;  // the value, the one child libxml2 gives an attribute
+    size_t order;
+};
 
 XPathView::XPathView(Node& top) noexcept
     : top_(top),
@@ -71,6 +85,7 @@ XPathView* XPathView::build(Node& top) noexcept {
     try {
         // A view that lacks a piece (a namespace libxml2 could not add) is never kept.
         const MemoryFailureWatch memory;
+        view->create();
         view->mirror();
         if (memory.ranOut()) throw std::bad_alloc();
         return view;
@@ -80,20 +95,77 @@ XPathView* XPathView::build(Node& top) noexcept {
     }
 }
 
+bool XPathView::rebuild() noexcept {
+    clear();
+    try {
+        if (static_cast<size_t>(xmlDictSize(document_->dict)) >
+            2 * namesLookedUp_ + kDictionarySlack) {
+            xmlDictPtr fresh = xmlDictCreate();
+            if (fresh == nullptr) throw std::bad_alloc();
+            xmlDictFree(document_->dict);  // nothing refers to its names any more
+            document_->dict = fresh;
+            context_->dict = fresh;
+        }
+        const MemoryFailureWatch memory;
+        mirror();
+        if (memory.ranOut()) throw std::bad_alloc();
+    } catch (...) {
+        clear();
+        return false;
+    }
+    const Document* document = top_.asDocument();
+    generation_ = document != nullptr ? document->editGeneration() : 0;
+    return true;
+}
+
 XPathView::~XPathView() {
+    clear();
     if (context_ != nullptr) xmlXPathFreeContext(context_);
-    if (document_ != nullptr) xmlFreeDoc(document_);
+    if (document_ != nullptr) xmlFreeDoc(document_);  // its dictionary with it
+}
+
+void XPathView::create() {
+    document_ = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    if (document_ == nullptr) throw std::bad_alloc();
+    document_->dict = xmlDictCreate();
+    if (document_->dict == nullptr) throw std::bad_alloc();
+    context_ = xmlXPathNewContext(document_);
+    if (context_ == nullptr) throw std::bad_alloc();
+    // Names in an expression are then the very strings of the view's names.
+    context_->dict = document_->dict;
+}
+
+// What libxml2 allocated itself goes back to it; the arena's nodes are only
+// unlinked.
+void XPathView::clear() noexcept {
+    for (xmlNodePtr element : declaring_) {
+        if (element->nsDef != nullptr) xmlFreeNsList(element->nsDef);
+        element->nsDef = nullptr;
+    }
+    declaring_.clear();
+    if (document_ != nullptr) {
+        if (document_->ids != nullptr) xmlFreeIDTable(static_cast<xmlIDTablePtr>(document_->ids));
+        document_->ids = nullptr;
+        document_->children = nullptr;
+        document_->last = nullptr;
+    }
+    arena_.reset();
+    topView_ = reinterpret_cast<xmlNodePtr>(document_);
+    documentChildren_ = nullptr;
+    shown_ = 0;
 }
 
 void XPathView::mirror() {
-    document_ = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
-    if (document_ == nullptr) throw std::bad_alloc();
+    namesLookedUp_ = 0;
     const bool showsDocument = top_.kind() == Kind::Document;
     document_->_private = showsDocument ? &top_ : nullptr;
-    if (showsDocument) note(top_, reinterpret_cast<xmlNodePtr>(document_));
-    context_ = xmlXPathNewContext(document_);
-    if (context_ == nullptr) throw std::bad_alloc();
+    topView_ = reinterpret_cast<xmlNodePtr>(document_);
+    shown_ = showsDocument ? 1 : 0;  // the document node comes first
     if (top_.asParent() == nullptr) return;
+    if (showsDocument && top_.childCount() > 0) {
+        documentChildren_ =
+            static_cast<xmlNodePtr*>(arena_.zeroed(sizeof(xmlNodePtr) * top_.childCount()));
+    }
 
     xmlNodePtr parent = reinterpret_cast<xmlNodePtr>(document_);
     size_t declarationsInScope = 0;
@@ -104,8 +176,9 @@ void XPathView::mirror() {
             if (Element* element = node.asElement()) {
                 declarationsInScope += element->namespaces().size();
                 parent = mirrorElement(*element, parent, declarationsInScope > 0);
+                if (&node == &top_) topView_ = parent;
             } else {
-                mirrorLeaf(static_cast<LeafNode&>(node), parent);
+                attach(parent, mirrorLeaf(static_cast<LeafNode&>(node)), node);
             }
         },
         [&](Node& node) {
@@ -115,93 +188,170 @@ void XPathView::mirror() {
             }
         });
     xmlXPathOrderDocElems(document_);  // document order by number instead of by walking
-    std::sort(shown_.begin(), shown_.end(), [](const Shown& a, const Shown& b) {
-        return std::less<const Node*>()(a.node, b.node);
-    });
+    arena_.trim();
 }
 
-// Called in document order, so the count so far is the node's place.
-void XPathView::note(const Node& node, xmlNodePtr view) {
-    shown_.push_back(Shown{&node, view, shown_.size()});
+const xmlChar* XPathView::name(const char* text, size_t length) {
+    ++namesLookedUp_;
+    const xmlChar* interned = xmlDictLookup(document_->dict, reinterpret_cast<const xmlChar*>(text),
+                                            static_cast<int>(length));
+    if (interned == nullptr) throw std::bad_alloc();
+    return interned;
+}
+
+xmlChar* XPathView::copy(const std::string& text) {
+    return reinterpret_cast<xmlChar*>(arena_.copy(text.data(), text.size()));
+}
+
+xmlNodePtr* XPathView::childrenOf(xmlNodePtr parent) const noexcept {
+    if (parent == reinterpret_cast<xmlNodePtr>(document_)) return documentChildren_;
+    return reinterpret_cast<Shown*>(parent)->children;
+}
+
+void XPathView::attach(xmlNodePtr parent, xmlNodePtr child, const Node& node) noexcept {
+    link(parent, child);
+    if (xmlNodePtr* slots = childrenOf(parent)) slots[node.index()] = child;
 }
 
 xmlNodePtr XPathView::mirrorElement(Element& element, xmlNodePtr parent, bool declarationsInScope) {
-    const std::string& name = element.qualifiedName();
-    const size_t split = prefixLength(name);
-    xmlNodePtr view = orThrow(
-        xmlNewDocNode(document_, nullptr, xml(name) + (split > 0 ? split + 1 : 0), nullptr));
+    const std::string& qualified = element.qualifiedName();
+    const size_t split = prefixLength(qualified);
+    const size_t local = split > 0 ? split + 1 : 0;
+    auto* shown = static_cast<Shown*>(arena_.zeroed(sizeof(Shown)));
+    xmlNodePtr view = &shown->view;
+    view->type = XML_ELEMENT_NODE;
+    view->name = name(qualified.data() + local, qualified.size() - local);
     view->_private = &element;
-    link(parent, view);
-    note(element, view);
-    for (const Node* declaration : element.namespaces()) {
-        note(*declaration, view);
-        const std::string& prefix = *declaration->name();
-        // xmlNewNs refuses the reserved prefix "xml", which needs no declaration.
-        xmlNewNs(view, xml(static_cast<const LeafNode*>(declaration)->value()),
-                 prefix.empty() ? nullptr : xml(prefix));
+    if (element.childCount() > 0) {
+        shown->children =
+            static_cast<xmlNodePtr*>(arena_.zeroed(sizeof(xmlNodePtr) * element.childCount()));
+    }
+    attach(parent, view, element);
+    // The element's place, then its declarations', then its attributes'.
+    shown->order = shown_;
+    shown_ += 1 + element.namespaces().size();
+    if (!element.namespaces().empty()) {
+        declaring_.push_back(view);
+        for (const Node* declaration : element.namespaces()) {
+            const std::string& prefix = *declaration->name();
+            // xmlNewNs refuses the reserved prefix "xml", which needs no declaration.
+            xmlNewNs(view, xml(static_cast<const LeafNode*>(declaration)->value()),
+                     prefix.empty() ? nullptr : xml(prefix));
+        }
     }
     if (split > 0) {
-        const std::string prefix = name.substr(0, split);
+        const std::string prefix = qualified.substr(0, split);
         view->ns = boundNamespace(document_, view, xml(prefix), declarationsInScope);
-        if (view->ns == nullptr) xmlNodeSetName(view, xml(name));  // unbound: named as written
+        if (view->ns == nullptr) view->name = name(qualified);  // unbound: named as written
     } else {
         view->ns = boundNamespace(document_, view, nullptr, declarationsInScope);
     }
-    for (Node* attribute : element.attributes()) {
-        const std::string& attributeName = *attribute->name();
-        const size_t attributeSplit = prefixLength(attributeName);
-        xmlNsPtr ns =
-            attributeSplit > 0
-                ? boundNamespace(document_, view, xml(attributeName.substr(0, attributeSplit)),
-                                 declarationsInScope)
-                : nullptr;
-        const xmlChar* local = xml(attributeName) + (ns != nullptr ? attributeSplit + 1 : 0);
-        xmlAttrPtr mirrored =
-            xmlNewNsProp(view, ns, local, xml(static_cast<const LeafNode*>(attribute)->value()));
-        if (mirrored == nullptr) throw std::bad_alloc();
-        mirrored->_private = attribute;
-        note(*attribute, reinterpret_cast<xmlNodePtr>(mirrored));
-    }
+    mirrorAttributes(element, view, declarationsInScope);
     return view;
 }
 
-void XPathView::mirrorLeaf(LeafNode& leaf, xmlNodePtr parent) {
-    const std::string& value = leaf.value();
-    const auto length = static_cast<int>(value.size());
-    xmlNodePtr view = nullptr;
-    switch (leaf.kind()) {
-        case Kind::Text:
-            view = leaf.isCData() ? xmlNewCDataBlock(document_, xml(value), length)
-                                  : xmlNewDocTextLen(document_, xml(value), length);
-            break;
-        case Kind::Comment:
-            view = xmlNewDocComment(document_, xml(value));
-            break;
-        default:  // a processing instruction
-            view = xmlNewDocPI(document_, xml(*leaf.name()), value.empty() ? nullptr : xml(value));
-            break;
+void XPathView::mirrorAttributes(Element& element, xmlNodePtr view, bool declarationsInScope) {
+    xmlAttrPtr last = nullptr;
+    for (Node* attribute : element.attributes()) {
+        const std::string& attributeName = *attribute->name();
+        const size_t split = prefixLength(attributeName);
+        xmlNsPtr ns = split > 0
+                          ? boundNamespace(document_, view, xml(attributeName.substr(0, split)),
+                                           declarationsInScope)
+                          : nullptr;
+        const size_t local = ns != nullptr ? split + 1 : 0;
+        const std::string& value = static_cast<const LeafNode*>(attribute)->value();
+        auto* shown = static_cast<ShownAttribute*>(arena_.zeroed(sizeof(ShownAttribute)));
+        xmlAttrPtr mirrored = &shown->view;
+        mirrored->type = XML_ATTRIBUTE_NODE;
+        mirrored->name = name(attributeName.data() + local, attributeName.size() - local);
+        mirrored->parent = view;
+        mirrored->doc = document_;
+        mirrored->ns = ns;
+        mirrored->_private = attribute;
+        xmlNodePtr text = &shown->text;
+        text->type = XML_TEXT_NODE;
+        text->name = xmlStringText;
+        text->content = copy(value);
+        text->parent = reinterpret_cast<xmlNodePtr>(mirrored);
+        text->doc = document_;
+        mirrored->children = text;
+        mirrored->last = text;
+        if (last != nullptr) {
+            last->next = mirrored;
+            mirrored->prev = last;
+        } else {
+            view->properties = mirrored;
+        }
+        last = mirrored;
+        shown->order = shown_++;
+        // As libxml2 does for the attributes it makes: xml:id is an ID.
+        if (xmlIsID(document_, view, mirrored) == 1)
+            xmlAddID(nullptr, document_, xml(value), mirrored);
     }
-    orThrow(view)->_private = &leaf;
-    link(parent, view);  // before anything can throw: the view's document frees it then
-    note(leaf, view);
 }
 
-const XPathView::Shown* XPathView::find(const Node& node) const noexcept {
-    const auto found = std::lower_bound(shown_.begin(), shown_.end(), &node,
-                                        [](const Shown& entry, const Node* key) {
-                                            return std::less<const Node*>()(entry.node, key);
-                                        });
-    return found != shown_.end() && found->node == &node ? &*found : nullptr;
+xmlNodePtr XPathView::mirrorLeaf(LeafNode& leaf) {
+    const std::string& value = leaf.value();
+    auto* shown = static_cast<Shown*>(arena_.zeroed(sizeof(Shown)));
+    xmlNodePtr view = &shown->view;
+    switch (leaf.kind()) {
+    case Kind::Text:
+        // As libxml2 makes them: a CDATA section has no name.
+        view->type = leaf.isCData() ? XML_CDATA_SECTION_NODE : XML_TEXT_NODE;
+        view->name = leaf.isCData() ? nullptr : xmlStringText;
+        break;
+    case Kind::Comment:
+        view->type = XML_COMMENT_NODE;
+        view->name = xmlStringComment;
+        break;
+    default:  // a processing instruction
+        view->type = XML_PI_NODE;
+        view->name = name(*leaf.name());
+        break;
+    }
+    if (view->type != XML_PI_NODE || !value.empty()) view->content = copy(value);
+    view->_private = &leaf;
+    shown->order = shown_++;
+    return view;
 }
 
-xmlNodePtr XPathView::viewOf(const Node& node) const noexcept {
-    const Shown* shown = find(node);
-    return shown != nullptr ? shown->view : reinterpret_cast<xmlNodePtr>(document_);
+xmlNodePtr XPathView::viewOf(const Node& node) const {
+    const xmlNodePtr none = reinterpret_cast<xmlNodePtr>(document_);
+    if (top_.asParent() == nullptr) return none;
+    const bool isAttribute = node.kind() == Kind::Attribute;
+    const Node* at = &node;
+    if (isAttribute || node.kind() == Kind::Namespace) at = node.parent();
+    // The way down from the top: the index of each node on it, bottom first.
+    std::vector<size_t> way;
+    for (; at != &top_; at = at->parent()) {
+        if (at == nullptr) return none;
+        way.push_back(at->index());
+    }
+    xmlNodePtr view = topView_;
+    for (auto step = way.rbegin(); step != way.rend(); ++step) {
+        xmlNodePtr* slots = childrenOf(view);
+        if (slots == nullptr) return none;
+        view = slots[*step];
+    }
+    if (!isAttribute) return view;
+    xmlAttrPtr attribute = view->properties;
+    for (size_t i = node.index(); attribute != nullptr && i > 0; --i) attribute = attribute->next;
+    return attribute != nullptr ? reinterpret_cast<xmlNodePtr>(attribute) : none;
 }
 
-size_t XPathView::orderOf(const Node& node) const noexcept {
-    const Shown* shown = find(node);
-    return shown != nullptr ? shown->order : shown_.size();
+size_t XPathView::orderOf(const xmlNode& selected, const Node& node) const {
+    if (node.kind() == Kind::Namespace) {
+        const Node* element = node.parent();
+        const xmlNodePtr view = element != nullptr ? viewOf(*element) : nullptr;
+        if (view == nullptr || view->type != XML_ELEMENT_NODE) return shown_;
+        return reinterpret_cast<const Shown*>(view)->order + 1 + node.index();
+    }
+    switch (selected.type) {
+    case XML_DOCUMENT_NODE: return 0;
+    case XML_ATTRIBUTE_NODE: return reinterpret_cast<const ShownAttribute*>(&selected)->order;
+    default: return reinterpret_cast<const Shown*>(&selected)->order;
+    }
 }
 
 }  // namespace engine

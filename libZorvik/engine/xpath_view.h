@@ -1,9 +1,12 @@
 // The libxml2 mirror of one of our trees that XPath runs on. Each view node's
-// _private points to its node of ours, and a table of the view maps our nodes
-// to theirs. Our nodes know nothing of the view: a document's view notes the
-// document's edit generation when it is built and fits only while the
-// generation stays there. A view that no longer fits is never read again,
-// only freed: it reaches no node of ours then.
+// _private points to its node of ours; our nodes know nothing of the view. A
+// document's view notes the document's edit generation when it is built and
+// fits only while the generation stays there. A view that no longer fits is
+// never read again, only rebuilt or freed: it reaches no node of ours then.
+//
+// The view's nodes live in an arena and its names in a dictionary of its own,
+// both kept when the view is rebuilt: a rebuild after an edit allocates next
+// to nothing, and equal names are one string, as in a tree libxml2 parsed.
 #ifndef ZORVIK_ENGINE_XPATH_VIEW_H
 #define ZORVIK_ENGINE_XPATH_VIEW_H
 
@@ -12,9 +15,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "zv_engine/node.h"
+#include "zv_engine/view_arena.h"
 
 namespace zorvik {
 namespace engine {
@@ -31,35 +36,47 @@ public:
     // Whether the viewed tree is as it was when the view was built (a view of
     // a tree outside any document is used for one evaluation and always fits).
     bool fits() const noexcept;
+    // Builds the view again of the tree as it is now, in the memory of the
+    // last build. False when memory runs out; the view is then fit only to
+    // be freed.
+    bool rebuild() noexcept;
 
     // The view node standing for a node of the viewed tree (a namespace
     // declaration: its element's); the view's document node for the top of a
-    // tree it does not show.
-    xmlNodePtr viewOf(const Node& node) const noexcept;
-    // A node's place in document order (a namespace declaration's after its
-    // element's, before its attributes'); nodes the view does not show last.
-    size_t orderOf(const Node& node) const noexcept;
+    // tree it does not show. Throws std::bad_alloc.
+    xmlNodePtr viewOf(const Node& node) const;
+    // The place in document order of a selected view node that stands for
+    // `node` (a namespace node: of the declaration of ours it copies, after
+    // its element, before the element's attributes). Throws std::bad_alloc.
+    size_t orderOf(const xmlNode& selected, const Node& node) const;
     xmlXPathContextPtr context() const noexcept { return context_; }
 
 private:
     explicit XPathView(Node& top) noexcept;
+    void create();  // the document and context; throws std::bad_alloc
     void mirror();  // throws std::bad_alloc
+    void clear() noexcept;
     xmlNodePtr mirrorElement(Element& element, xmlNodePtr parent, bool declarationsInScope);
-    void mirrorLeaf(LeafNode& leaf, xmlNodePtr parent);
-    void note(const Node& node, xmlNodePtr view);  // throws std::bad_alloc
-    struct Shown {
-        const Node* node;
-        xmlNodePtr view;
-        size_t order;
-    };
-    const Shown* find(const Node& node) const noexcept;
+    void mirrorAttributes(Element& element, xmlNodePtr view, bool declarationsInScope);
+    xmlNodePtr mirrorLeaf(LeafNode& leaf);
+    void attach(xmlNodePtr parent, xmlNodePtr child, const Node& node) noexcept;
+    const xmlChar* name(const char* text, size_t length);
+    const xmlChar* name(const std::string& text) { return name(text.data(), text.size()); }
+    xmlChar* copy(const std::string& text);
+    xmlNodePtr* childrenOf(xmlNodePtr parent) const noexcept;
+    struct Shown;
+    struct ShownAttribute;
 
     Node& top_;
-    const std::uint64_t generation_;  // of top_'s document when the view was built
+    std::uint64_t generation_;  // of top_'s document when the view was built
     xmlDocPtr document_ = nullptr;
     xmlXPathContextPtr context_ = nullptr;
-    // Our nodes with their view nodes and places, sorted by our node's address.
-    std::vector<Shown> shown_;
+    ViewArena arena_;
+    xmlNodePtr topView_ = nullptr;            // the view of top_
+    xmlNodePtr* documentChildren_ = nullptr;  // of a shown document, by index
+    std::vector<xmlNodePtr> declaring_;       // elements with namespace declarations
+    size_t shown_ = 0;                        // view nodes made, for their places
+    size_t namesLookedUp_ = 0;                // in the last build
 };
 
 }  // namespace engine

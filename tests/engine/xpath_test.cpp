@@ -160,6 +160,44 @@ TEST(EngineXPath, QueriesSeeEveryEdit) {
     EXPECT_EQ(ids(select(*document, "//a")), "a");
 }
 
+// The view is rebuilt in place after each edit: what libxml2 keeps beside
+// the tree (the xml:id table, namespace declarations, the dictionary of
+// names) follows the tree, and nothing of an earlier build is reached.
+TEST(EngineXPath, RebuiltViewsFollowIdsDeclarationsAndNames) {
+    Ref<Document> document = load("<cmd xmlns:p=\"urn:p\"><a xml:id=\"i1\"/><b/></cmd>");
+    Element& root = *document->rootElement();
+    Element& a = *root.childAtIndex(0)->asElement();
+    Element& b = *root.childAtIndex(1)->asElement();
+    EXPECT_EQ(select(*document, "id('i1')").size(), 1u);
+    ASSERT_TRUE(a.attributes()[0]->setStringValue("i2"));
+    EXPECT_TRUE(select(*document, "id('i1')").empty());
+    std::vector<Ref<Node>> byId = select(*document, "id('i2')");
+    ASSERT_EQ(byId.size(), 1u);
+    EXPECT_EQ(byId[0].get(), &a);
+    EXPECT_EQ(ids(select(b, "preceding-sibling::*")), "a");
+
+    Ref<Node> declaration = namespaceWithName("q", "urn:q");
+    ASSERT_TRUE(b.addNamespace(declaration.get()));
+    // The inherited p copies root's declaration, which stands before a.
+    std::vector<Ref<Node>> nodes = select(*document, "//b/namespace::* | //a");
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[0].get(), root.namespaces()[0]);
+    EXPECT_EQ(nodes[1].get(), &a);
+    EXPECT_EQ(nodes[2].get(), declaration.get());
+
+    // Each round brings a name the view has not seen, and takes the last one
+    // out: the dictionary is renewed along the way.
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "n" + std::to_string(i);
+        Ref<Node> attribute = attributeWithName(name, std::to_string(i));
+        ASSERT_TRUE(b.addAttribute(attribute.get()));
+        if (i > 0) b.removeAttributeForName("n" + std::to_string(i - 1));
+        std::vector<Ref<Node>> found = select(*document, "//@" + name + " | //p:none");
+        ASSERT_EQ(found.size(), 1u) << name;
+        EXPECT_EQ(found[0].get(), attribute.get());
+    }
+}
+
 TEST(EngineXPath, ResultsHoldTheirNodes) {
     Ref<Document> document = load(kDocument);
     std::vector<Ref<Node>> nodes = select(*document, "//a | //@id");
