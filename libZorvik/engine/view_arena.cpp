@@ -8,19 +8,23 @@ namespace engine {
 
 namespace {
 
-constexpr size_t kAlignment = alignof(std::max_align_t);
+// Enough for the libxml2 structures and the pointers kept here, on 32-bit
+// builds too; texts are packed without alignment.
+constexpr size_t kAlignment = alignof(void*) > 8 ? alignof(void*) : 8;
 constexpr size_t kFirstChunk = size_t{64} << 10;
 constexpr size_t kLargestChunk = size_t{1} << 20;
 
-size_t aligned(size_t size) { return (size + kAlignment - 1) & ~(kAlignment - 1); }
+size_t rounded(size_t size, size_t alignment) { return (size + alignment - 1) & ~(alignment - 1); }
 
 }  // namespace
 
-void* ViewArena::take(size_t size) {
-    size = aligned(size);
-    while (current_ < chunks_.size() && chunks_[current_].size - used_ < size) {
+void* ViewArena::take(size_t size, size_t alignment) {
+    size_t at = rounded(used_, alignment);
+    while (current_ < chunks_.size() &&
+           (at > chunks_[current_].size || chunks_[current_].size - at < size)) {
         ++current_;
         used_ = 0;
+        at = 0;
     }
     if (current_ == chunks_.size()) {
         const size_t grown = chunks_.empty() ? kFirstChunk : chunks_.back().size * 2;
@@ -28,20 +32,21 @@ void* ViewArena::take(size_t size) {
         chunks_.push_back(
             Chunk{std::unique_ptr<unsigned char[]>(new unsigned char[chunkSize]), chunkSize});
         used_ = 0;
+        at = 0;
     }
-    void* block = chunks_[current_].bytes.get() + used_;
-    used_ += size;
+    void* block = chunks_[current_].bytes.get() + at;
+    used_ = at + size;
     return block;
 }
 
 void* ViewArena::zeroed(size_t size) {
-    void* block = take(size);
+    void* block = take(size, kAlignment);
     std::memset(block, 0, size);
     return block;
 }
 
 char* ViewArena::copy(const char* text, size_t length) {
-    auto* block = static_cast<char*>(take(length + 1));
+    auto* block = static_cast<char*>(take(length + 1, 1));
     std::memcpy(block, text, length);
     block[length] = '\0';
     return block;

@@ -18,7 +18,8 @@ public:
     ViewArena(const ViewArena&) = delete;
     ViewArena& operator=(const ViewArena&) = delete;
 
-    // `size` zeroed bytes aligned for any type; throws std::bad_alloc.
+    // `size` zeroed bytes aligned for pointers and libxml2's structures;
+    // throws std::bad_alloc.
     void* zeroed(size_t size);
     // A copy of `length` bytes with a NUL after them; throws std::bad_alloc.
     char* copy(const char* text, size_t length);
@@ -29,7 +30,7 @@ public:
     void trim() noexcept;
 
 private:
-    void* take(size_t size);
+    void* take(size_t size, size_t alignment);
 
     struct Chunk {
         std::unique_ptr<unsigned char[]> bytes;

@@ -150,6 +150,7 @@ void XPathView::clear() noexcept {
         document_->last = nullptr;
     }
     arena_.reset();
+    slots_.reset();
     topView_ = reinterpret_cast<xmlNodePtr>(document_);
     documentChildren_ = nullptr;
     shown_ = 0;
@@ -164,7 +165,7 @@ void XPathView::mirror() {
     if (top_.asParent() == nullptr) return;
     if (showsDocument && top_.childCount() > 0) {
         documentChildren_ =
-            static_cast<xmlNodePtr*>(arena_.zeroed(sizeof(xmlNodePtr) * top_.childCount()));
+            static_cast<xmlNodePtr*>(slots_.zeroed(sizeof(xmlNodePtr) * top_.childCount()));
     }
 
     xmlNodePtr parent = reinterpret_cast<xmlNodePtr>(document_);
@@ -189,6 +190,7 @@ void XPathView::mirror() {
         });
     xmlXPathOrderDocElems(document_);  // document order by number instead of by walking
     arena_.trim();
+    slots_.trim();
 }
 
 const xmlChar* XPathView::name(const char* text, size_t length) {
@@ -224,7 +226,7 @@ xmlNodePtr XPathView::mirrorElement(Element& element, xmlNodePtr parent, bool de
     view->_private = &element;
     if (element.childCount() > 0) {
         shown->children =
-            static_cast<xmlNodePtr*>(arena_.zeroed(sizeof(xmlNodePtr) * element.childCount()));
+            static_cast<xmlNodePtr*>(slots_.zeroed(sizeof(xmlNodePtr) * element.childCount()));
     }
     attach(parent, view, element);
     // The element's place, then its declarations', then its attributes'.

@@ -72,7 +72,8 @@ private:
     xmlDocPtr document_ = nullptr;
     xmlXPathContextPtr context_ = nullptr;
     ViewArena arena_;
-    xmlNodePtr topView_ = nullptr;            // the view of top_
+    ViewArena slots_;               // the children arrays, apart: the nodes XPath walks lie closer
+    xmlNodePtr topView_ = nullptr;  // the view of top_
     xmlNodePtr* documentChildren_ = nullptr;  // of a shown document, by index
     std::vector<xmlNodePtr> declaring_;       // elements with namespace declarations
     size_t shown_ = 0;                        // view nodes made, for their places
