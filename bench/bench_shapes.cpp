@@ -295,8 +295,8 @@ public:
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
                 fastestOf_[name] = run.GetAdjustedCPUTime();
             else if (run.run_type == Run::RT_Iteration && fastestOf_.count(name) == 0)
-                timeOf_[name] = std::min(timeOf_.count(name) ? timeOf_[name] : 1e300,
-                                         run.GetAdjustedCPUTime());
+                timeOf_[name] =
+                    std::min(timeOf_.count(name) ? timeOf_[name] : 1e300, run.GetAdjustedCPUTime());
         }
         ConsoleReporter::ReportRuns(runs);
     }

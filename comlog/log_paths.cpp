@@ -133,9 +133,8 @@ bool resourceFilePathOf(const std::string& executable, const char* name, char* o
                         size_t outSize) {
     if (!plinth::detail::isValidUtf8(name)) return false;
     // The host's resources are the files beside its executable.
-    const std::string directory =
-        executable.substr(0, plinth::detail::directoryPartLength(executable.c_str(),
-                                                                 executable.size()));
+    const std::string directory = executable.substr(
+        0, plinth::detail::directoryPartLength(executable.c_str(), executable.size()));
     return plinth::detail::joinPathComponents(directory.c_str(), name, out, outSize);
 }
 
@@ -179,7 +178,8 @@ bool getModuleFileName(void* /*module*/, char* out, size_t outSize, bool stripEx
     if (out == nullptr) return false;
     try {
         const comlog::HostPaths* host = comlog::hostPaths();
-        return host != nullptr && comlog::hostNameOf(host->executable, out, outSize, stripExtension);
+        return host != nullptr &&
+               comlog::hostNameOf(host->executable, out, outSize, stripExtension);
     } catch (...) {
         return false;
     }

@@ -49,8 +49,7 @@ const HostPaths* hostPaths();
 // getModuleFileName and createFilePathFromModulePath for a known executable
 // path, their pointer and size arguments already checked.
 bool hostNameOf(const std::string& executable, char* out, size_t outSize, bool stripExtension);
-bool resourceFilePathOf(const std::string& executable, const char* name, char* out,
-                        size_t outSize);
+bool resourceFilePathOf(const std::string& executable, const char* name, char* out, size_t outSize);
 
 }  // namespace comlog
 

@@ -91,13 +91,12 @@ bool parseDate(const std::string& text, double* out) {
     }
     const char* t = text.c_str();
     unsigned year, month, day, hour, minute, second;
-    if (!readDigits(t, 4, &year) || !readDigits(t + 5, 2, &month) ||
-        !readDigits(t + 8, 2, &day) || !readDigits(t + 11, 2, &hour) ||
-        !readDigits(t + 14, 2, &minute) || !readDigits(t + 17, 2, &second)) {
+    if (!readDigits(t, 4, &year) || !readDigits(t + 5, 2, &month) || !readDigits(t + 8, 2, &day) ||
+        !readDigits(t + 11, 2, &hour) || !readDigits(t + 14, 2, &minute) ||
+        !readDigits(t + 17, 2, &second)) {
         return false;
     }
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-        second > 60) {
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) {
         return false;
     }
     const long long days = daysFromCivil(year, month, day) - daysFromCivil(2001, 1, 1);

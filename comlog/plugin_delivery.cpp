@@ -80,9 +80,8 @@ bool pluginMayReceive() {
 
 }  // namespace comlog
 
-void logging_by_AppLogger(const char* srcFile, unsigned int line,
-                          const tagAPPLOGGER_INFO_t* record, char level, unsigned int code,
-                          const char* message) {
+void logging_by_AppLogger(const char* srcFile, unsigned int line, const tagAPPLOGGER_INFO_t* record,
+                          char level, unsigned int code, const char* message) {
     if (record == nullptr) return;
     try {
         // Once loaded, the plug-in stays: its path no longer matters.

@@ -52,8 +52,7 @@ void remember(const std::string& path, const plinth::os::FileVersion& version, b
 constexpr long long kSettledNanoseconds = 2000000000LL;
 
 bool settled(const plinth::os::FileVersion& version, long long readStart) {
-    const long long changed =
-        version.changedSeconds * 1000000000LL + version.changedNanoseconds;
+    const long long changed = version.changedSeconds * 1000000000LL + version.changedNanoseconds;
     return changed < readStart - kSettledNanoseconds;
 }
 

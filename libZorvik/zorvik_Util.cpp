@@ -67,7 +67,8 @@ unsigned long Zorvik_Util::stringtocstr(const std::string* string, char* out, un
         return 0;
     }
     const auto* text = reinterpret_cast<const unsigned char*>(string->data());
-    if (!plinth::detail::isValidUtf8(text, string->size()) || std::memchr(text, '\0', string->size()) != nullptr) {
+    if (!plinth::detail::isValidUtf8(text, string->size()) ||
+        std::memchr(text, '\0', string->size()) != nullptr) {
         ZV_LOG('e', 0, "[NSString cStringUsingEncoding:] failed.");
         fail(error, zorvik::kFailed);
         return 0;

@@ -59,14 +59,12 @@ LockResult waitForLock(const LockObject& lock, unsigned int timeoutMs, long* bro
     const std::chrono::milliseconds pause(timeoutMs / 10);
     while (Clock::now() < deadline) {
         switch (os::tryCreateLock(lock.path())) {
-            case os::LockAttempt::kAcquired:
-                return LockResult::kHeld;
-            case os::LockAttempt::kFailed:
-                return LockResult::kNotSetUp;
-            case os::LockAttempt::kBusy:
-                if (os::breakLockOfGoneHolder(lock.path(), brokenHolder)) break;
-                std::this_thread::sleep_for(pause);
-                break;
+        case os::LockAttempt::kAcquired: return LockResult::kHeld;
+        case os::LockAttempt::kFailed: return LockResult::kNotSetUp;
+        case os::LockAttempt::kBusy:
+            if (os::breakLockOfGoneHolder(lock.path(), brokenHolder)) break;
+            std::this_thread::sleep_for(pause);
+            break;
         }
     }
     return LockResult::kTimedOut;

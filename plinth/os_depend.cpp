@@ -343,13 +343,13 @@ ModuleFile g_moduleFile;
 __attribute__((constructor)) void resolveModuleFileAtLoad() {
     // Any function of this library lies in the module's own mapping.
     Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&resolveModuleFileAtLoad), &info) == 0 ||
-        !info.dli_fname || info.dli_fname[0] == '\0') {
+    if (dladdr(reinterpret_cast<void*>(&resolveModuleFileAtLoad), &info) == 0 || !info.dli_fname ||
+        info.dli_fname[0] == '\0') {
         return;
     }
     if (info.dli_fname[0] == '/') {
-        g_moduleFile.known = detail::copyWhole(g_moduleFile.path, sizeof g_moduleFile.path,
-                                               info.dli_fname);
+        g_moduleFile.known =
+            detail::copyWhole(g_moduleFile.path, sizeof g_moduleFile.path, info.dli_fname);
     } else {
         g_moduleFile.known = realpath(info.dli_fname, g_moduleFile.path) != nullptr;
     }
@@ -657,8 +657,7 @@ bool FileVersion::operator==(const FileVersion& other) const {
     return device == other.device && inode == other.inode && size == other.size &&
            modifiedSeconds == other.modifiedSeconds &&
            modifiedNanoseconds == other.modifiedNanoseconds &&
-           changedSeconds == other.changedSeconds &&
-           changedNanoseconds == other.changedNanoseconds;
+           changedSeconds == other.changedSeconds && changedNanoseconds == other.changedNanoseconds;
 }
 
 FileLookup lookUpFile(const char* path, FileVersion* version) {
@@ -682,8 +681,8 @@ namespace {
 int openLogFileOnce(const char* path) {
     // O_NONBLOCK keeps a FIFO without reader from blocking the host; regular
     // files ignore it.
-    return open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
-                0600);
+    return open(
+        path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ JoinParts splitForJoin(const char* first, size_t firstLength, const char* second
     while (*second == '/') ++second;
     parts.second = second;
     parts.secondLength = std::strlen(second);
-    parts.separator = parts.firstLength > 0 && first[parts.firstLength - 1] != '/' &&
-                      parts.secondLength > 0;
+    parts.separator =
+        parts.firstLength > 0 && first[parts.firstLength - 1] != '/' && parts.secondLength > 0;
     return parts;
 }
 

@@ -32,18 +32,22 @@ ZORVIK_STATIC_ASSERT(offsetof(tagAPPLOGGER_INFO_t, path) == 0, "path offset");
 ZORVIK_STATIC_ASSERT(offsetof(tagAPPLOGGER_INFO_t, AppId) == 260, "AppId offset");
 ZORVIK_STATIC_ASSERT(offsetof(tagAPPLOGGER_INFO_t, FieldSep) == 388, "FieldSep offset");
 ZORVIK_STATIC_ASSERT(offsetof(tagAPPLOGGER_INFO_t, RecordSep) == 391, "RecordSep offset");
-ZORVIK_STATIC_ASSERT(offsetof(tagAPPLOGGER_INFO_t, pfnGetRuntimeLogLevel) == 394, "callback offset");
+ZORVIK_STATIC_ASSERT(offsetof(tagAPPLOGGER_INFO_t, pfnGetRuntimeLogLevel) == 394,
+                     "callback offset");
 ZORVIK_STATIC_ASSERT(offsetof(tagAPPLOGGER_INFO_t, level) == 394 + sizeof(void*), "level offset");
-ZORVIK_STATIC_ASSERT(offsetof(tagAPPLOGGER_INFO_t, maxsize) == 458 + sizeof(void*), "maxsize offset");
-ZORVIK_STATIC_ASSERT(offsetof(tagAPPLOGGER_INFO_t, rotation) == 466 + sizeof(void*), "rotation offset");
+ZORVIK_STATIC_ASSERT(offsetof(tagAPPLOGGER_INFO_t, maxsize) == 458 + sizeof(void*),
+                     "maxsize offset");
+ZORVIK_STATIC_ASSERT(offsetof(tagAPPLOGGER_INFO_t, rotation) == 466 + sizeof(void*),
+                     "rotation offset");
 ZORVIK_STATIC_ASSERT(sizeof(tagAPPLOGGER_INFO_t) == 470 + sizeof(void*), "record size");
 ZORVIK_STATIC_ASSERT(sizeof(void*) == 8 ? sizeof(tagAPPLOGGER_INFO_t) == 478
-                                        : sizeof(tagAPPLOGGER_INFO_t) == 474, "record size per build");
+                                        : sizeof(tagAPPLOGGER_INFO_t) == 474,
+                     "record size per build");
 
 /* Signature of the plug-in's entry "alWrite" (looked up by name with dlsym). */
 typedef void (*zorvik_alWrite_fn)(const char* srcFile, unsigned int line,
-                                  const tagAPPLOGGER_INFO_t* record,
-                                  const char* component, const char* subComponent,
-                                  unsigned int code, int level, const char* message);
+                                  const tagAPPLOGGER_INFO_t* record, const char* component,
+                                  const char* subComponent, unsigned int code, int level,
+                                  const char* message);
 
 #endif

@@ -36,16 +36,16 @@ ZORVIK_EXPORT void* CreateDocByBin(const unsigned char* pXMLbyteData, unsigned l
                                    unsigned int* pErrCode);
 ZORVIK_EXPORT void* CreateDocByFile(const char* pFilePath, unsigned int* pErrCode);
 /* version and encoding may be null for "1.0" and "utf-8". */
-ZORVIK_EXPORT void* CreateNewDoc(const char* pszRootName, const char* version,
-                                 const char* encoding, unsigned int* pErrCode);
+ZORVIK_EXPORT void* CreateNewDoc(const char* pszRootName, const char* version, const char* encoding,
+                                 unsigned int* pErrCode);
 ZORVIK_EXPORT void DeleteDoc(void* document);
 
 /* Getters: a null buffer asks for the size; a shorter buffer than needed is
  * left untouched and gives code 3. */
 ZORVIK_EXPORT unsigned long GetXMLandAppDataBin(void* document, unsigned char* buffer,
                                                 unsigned long bufSize, unsigned int* pErrCode);
-ZORVIK_EXPORT unsigned long GetAppData(void* document, unsigned char* buffer,
-                                       unsigned long bufSize, unsigned int* pErrCode);
+ZORVIK_EXPORT unsigned long GetAppData(void* document, unsigned char* buffer, unsigned long bufSize,
+                                       unsigned int* pErrCode);
 /* Writes the XML text only, never the application data. */
 ZORVIK_EXPORT unsigned int Save(void* document, const char* pFilePath);
 /* A size of 0 clears the application data. */
@@ -64,8 +64,8 @@ ZORVIK_EXPORT void* GetNextSibling(void* element, unsigned int* pErrCode);
 ZORVIK_EXPORT void* GetParentNode(void* element, unsigned int* pErrCode);
 /* Text getters: a null buffer asks for the length in bytes (without the
  * NUL); a buffer needs the length + 1 bytes, a shorter one gives code 3. */
-ZORVIK_EXPORT unsigned long GetElementName(const void* element, char* buffer,
-                                           unsigned long bufSize, unsigned int* pErrCode);
+ZORVIK_EXPORT unsigned long GetElementName(const void* element, char* buffer, unsigned long bufSize,
+                                           unsigned int* pErrCode);
 /* Null is ignored. */
 ZORVIK_EXPORT void DeleteNode(void* node);
 
@@ -93,8 +93,8 @@ ZORVIK_EXPORT unsigned int SetElementValue(void* element, const char* textValue,
 ZORVIK_EXPORT unsigned long GetElementValue(const void* element, char* buffer,
                                             unsigned long bufSize, unsigned int* pErrCode);
 /* All descendant text. */
-ZORVIK_EXPORT unsigned long GetElementText(const void* element, char* buffer,
-                                           unsigned long bufSize, unsigned int* pErrCode);
+ZORVIK_EXPORT unsigned long GetElementText(const void* element, char* buffer, unsigned long bufSize,
+                                           unsigned int* pErrCode);
 /* Attribute handles come from GetAttributes. */
 ZORVIK_EXPORT unsigned long GetAttributeName(const void* attribute, char* buffer,
                                              unsigned long bufSize, unsigned int* pErrCode);
@@ -126,11 +126,9 @@ ZORVIK_EXPORT unsigned long GetAttributes(void* element, void** pOutElements,
                                           unsigned long* pNumAttribute, unsigned int* pErrCode);
 /* XPath: the element and attribute nodes selected; code 4 when there are none. */
 ZORVIK_EXPORT unsigned int SelectNodes(void* document, const char* pXPath, void** pOutElements,
-                                       unsigned long elementsBufSize,
-                                       unsigned long* pNumElements);
+                                       unsigned long elementsBufSize, unsigned long* pNumElements);
 ZORVIK_EXPORT unsigned int SelectNodesInElement(void* element, const char* pXPath,
-                                                void** pOutElements,
-                                                unsigned long elementsBufSize,
+                                                void** pOutElements, unsigned long elementsBufSize,
                                                 unsigned long* pNumElements);
 
 ZORVIK_C_END

@@ -41,7 +41,6 @@ ZORVIK_EXPORT unsigned int ReplaceElementValue(void* element, const char* textVa
 ZORVIK_EXPORT void ReleaseNodeList(void* list);
 // Fills pOutElements with new handles of the list's nodes: the number stored.
 ZORVIK_EXPORT unsigned long readXMLNodeList(CZorvik_DomNodeList* nodeList, void** pOutElements,
-                                            unsigned long elementsBufSize,
-                                            unsigned int* pErrCode);
+                                            unsigned long elementsBufSize, unsigned int* pErrCode);
 
 #endif

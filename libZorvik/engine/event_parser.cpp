@@ -85,8 +85,8 @@ struct EventDispatch {
 
     // This parse keeps an "&" of an attribute value (or a namespace URI) as
     // "&#38;", where the loader, which substitutes entities, has "&".
-    static bool holdsAmpersand(int namespaceCount, const xmlChar** namespaces,
-                               int attributeCount, const xmlChar** attributes) {
+    static bool holdsAmpersand(int namespaceCount, const xmlChar** namespaces, int attributeCount,
+                               const xmlChar** attributes) {
         for (int i = 0; i < namespaceCount; ++i) {
             const xmlChar* uri = namespaces[2 * i + 1];
             if (uri != nullptr && xmlStrchr(uri, '&') != nullptr) return true;
@@ -239,8 +239,7 @@ public:
 
     // Names stay in a context's dictionary: one that has learned many goes.
     void giveBack(xmlParserCtxtPtr ctxt) noexcept {
-        if (context_ != nullptr || ctxt->dict == nullptr ||
-            xmlDictSize(ctxt->dict) > kNamesKept) {
+        if (context_ != nullptr || ctxt->dict == nullptr || xmlDictSize(ctxt->dict) > kNamesKept) {
             xmlFreeParserCtxt(ctxt);
             return;
         }

@@ -222,7 +222,7 @@ Document* Node::asDocument() noexcept {
 const char* kindName(Kind kind) noexcept {
     static const char* const kNames[] = {
         "invalid", "document", "element", "attribute", "namespace", "processing instruction",
-        "comment", "text", "DTD",
+        "comment", "text",     "DTD",
     };
     const auto number = static_cast<size_t>(kind);
     return number < sizeof kNames / sizeof *kNames ? kNames[number] : "unknown";

@@ -21,32 +21,28 @@ std::string attributeValue(const xmlAttr& attribute) {
 
 void importNode(const xmlNode& node, TreeBuilder& builder) {
     switch (node.type) {
-        case XML_ELEMENT_NODE:
-            builder.startElement(
-                qualifiedName(node.ns != nullptr ? node.ns->prefix : nullptr, node.name));
-            for (const xmlNs* declaration = node.nsDef; declaration != nullptr;
-                 declaration = declaration->next)
-                builder.addNamespace(chars(declaration->prefix), chars(declaration->href));
-            for (const xmlAttr* attribute = node.properties; attribute != nullptr;
-                 attribute = attribute->next)
-                builder.addAttribute(
-                    qualifiedName(attribute->ns != nullptr ? attribute->ns->prefix : nullptr,
-                                  attribute->name),
-                    attributeValue(*attribute));
-            break;
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-            builder.text(chars(node.content), std::strlen(chars(node.content)),
-                         node.type == XML_CDATA_SECTION_NODE);
-            break;
-        case XML_COMMENT_NODE:
-            builder.comment(chars(node.content));
-            break;
-        case XML_PI_NODE:
-            builder.processingInstruction(chars(node.name), chars(node.content));
-            break;
-        default:  // the DTD, entity references
-            break;
+    case XML_ELEMENT_NODE:
+        builder.startElement(
+            qualifiedName(node.ns != nullptr ? node.ns->prefix : nullptr, node.name));
+        for (const xmlNs* declaration = node.nsDef; declaration != nullptr;
+             declaration = declaration->next)
+            builder.addNamespace(chars(declaration->prefix), chars(declaration->href));
+        for (const xmlAttr* attribute = node.properties; attribute != nullptr;
+             attribute = attribute->next)
+            builder.addAttribute(
+                qualifiedName(attribute->ns != nullptr ? attribute->ns->prefix : nullptr,
+                              attribute->name),
+                attributeValue(*attribute));
+        break;
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+        builder.text(chars(node.content), std::strlen(chars(node.content)),
+                     node.type == XML_CDATA_SECTION_NODE);
+        break;
+    case XML_COMMENT_NODE: builder.comment(chars(node.content)); break;
+    case XML_PI_NODE: builder.processingInstruction(chars(node.name), chars(node.content)); break;
+    default:  // the DTD, entity references
+        break;
     }
 }
 

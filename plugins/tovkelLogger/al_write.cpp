@@ -43,8 +43,8 @@ extern "C" ZORVIK_EXPORT void alWrite(const char* srcFile, unsigned int line,
                                       const char* message) {
     if (record == nullptr || message == nullptr) return;
     try {
-        writeRecord(srcFile, line, *record, component, subComponent, code,
-                    static_cast<char>(level), message);
+        writeRecord(srcFile, line, *record, component, subComponent, code, static_cast<char>(level),
+                    message);
     } catch (...) {
         // The host must never see a failure of its logger: the record is dropped.
     }

@@ -27,7 +27,8 @@ std::mutex g_rotating;
 std::atomic<Clock::rep> g_rotationRestsUntil{0};
 
 bool wouldPassLimit(unsigned long long size, size_t recordSize, unsigned long long maxsize) {
-    if (maxsize == 0 || size == 0) return false;  // a record larger than maxsize starts a file alone
+    if (maxsize == 0 || size == 0)
+        return false;  // a record larger than maxsize starts a file alone
     return size + recordSize > maxsize;
 }
 
@@ -74,8 +75,7 @@ bool lockWithinBound(int fd) {
 
 // Rotates the full file open as fd, unless another thread or process is at
 // it or has done it. True when path may now name a new file.
-bool rotateWhenFull(const std::string& path, int fd, size_t recordSize,
-                    const FileLimits& limits) {
+bool rotateWhenFull(const std::string& path, int fd, size_t recordSize, const FileLimits& limits) {
     if (Clock::now().time_since_epoch().count() < g_rotationRestsUntil.load()) return false;
     std::unique_lock<std::mutex> rotating(g_rotating, std::try_to_lock);
     if (!rotating.owns_lock() || !lockWithinBound(fd)) return false;

@@ -9,7 +9,7 @@
 namespace tovkel {
 
 struct RecordFields {
-    const char* appId;      // empty when not set
+    const char* appId;  // empty when not set
     char level;
     unsigned int code;
     const char* srcFile;

@@ -223,7 +223,8 @@ TEST_F(AdapterDomDoc, StandaloneBytesOutsideTheDeclarationAreKept) {
         std::string kept;
     } cases[] = {
         {"<!-- standalone=\"no\" -->", "<!-- standalone=\"no\" -->"},
-        {"<?pi sta standalone=\"no\"ndalone=\"no\"?>", "<?pi sta standalone=\"no\"ndalone=\"no\"?>"},
+        {"<?pi sta standalone=\"no\"ndalone=\"no\"?>",
+         "<?pi sta standalone=\"no\"ndalone=\"no\"?>"},
         {"<!DOCTYPE cmd [<!ENTITY e ' standalone=\"no\"'>]>", "<!ENTITY e ' standalone=\"no\"'>"},
     };
     for (const auto& c : cases) {

@@ -23,7 +23,9 @@ size_t BplistBuilder::raw(const std::string& bytes) {
     return objects_.size() - 1;
 }
 
-size_t BplistBuilder::ascii(const std::string& text) { return raw(header(0x5, text.size()) + text); }
+size_t BplistBuilder::ascii(const std::string& text) {
+    return raw(header(0x5, text.size()) + text);
+}
 
 size_t BplistBuilder::utf16(const std::u16string& text) {
     std::string bytes = header(0x6, text.size());
@@ -43,7 +45,9 @@ size_t BplistBuilder::real(double value) {
 
 size_t BplistBuilder::boolean(bool value) { return raw(value ? "\x09" : "\x08"); }
 
-size_t BplistBuilder::data(const std::string& bytes) { return raw(header(0x4, bytes.size()) + bytes); }
+size_t BplistBuilder::data(const std::string& bytes) {
+    return raw(header(0x4, bytes.size()) + bytes);
+}
 
 size_t BplistBuilder::date(double secondsSince2001) {
     uint64_t bits;
@@ -85,7 +89,8 @@ std::string BplistBuilder::build(size_t top) const {
 std::string binaryLoggingSettings(const std::vector<std::pair<std::string, std::string>>& keys) {
     BplistBuilder builder;
     std::vector<std::pair<size_t, size_t>> entries;
-    for (const auto& key : keys) entries.push_back({builder.ascii(key.first), builder.ascii(key.second)});
+    for (const auto& key : keys)
+        entries.push_back({builder.ascii(key.first), builder.ascii(key.second)});
     const size_t logging = builder.dict(entries);
     const size_t root = builder.dict({{builder.ascii("logging"), logging}});
     return builder.build(root);

@@ -18,8 +18,8 @@ namespace comlog_test {
 
 TempDir::TempDir() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
-                        "/zorvik-comlog-XXXXXX";
+    std::string templ =
+        std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/zorvik-comlog-XXXXXX";
     if (mkdtemp(&templ[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = templ;
 }
@@ -90,7 +90,8 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
         if (change.second != nullptr) environment.push_back(change.first + "=" + change.second);
     }
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(&entry[0]);

@@ -149,9 +149,9 @@ TEST_F(ComlogHostSafety, LockOfAKilledHostIsBrokenByTheNext) {
     ASSERT_TRUE(comlog_test::exists(lockPath)) << lockPath;
 
     const std::string dump = dumpFile();
-    ASSERT_EQ(comlog_test::runProgram(host(), {dir_ / "lib/libzorvik.so", "log", "e", "7", "next"},
-                                      {{"TMPDIR", temporary.c_str()},
-                                       {"COMLOG_TEST_DUMP", dump.c_str()}}),
+    ASSERT_EQ(comlog_test::runProgram(
+                  host(), {dir_ / "lib/libzorvik.so", "log", "e", "7", "next"},
+                  {{"TMPDIR", temporary.c_str()}, {"COMLOG_TEST_DUMP", dump.c_str()}}),
               0);
     const std::string broken =
         "stale lock broken. lockPath[" + lockPath + "] holder[" + std::to_string(holder) + "]";

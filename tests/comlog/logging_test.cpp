@@ -32,10 +32,11 @@ TEST(ComlogLogging, RecordCarriesCallSiteCodeAndMessage) {
 TEST(ComlogLogging, SeparatorsInsideMessagesSurviveTheRoundTrip) {
     LogCapture capture;
     const std::string awkward[] = {
-        "tab\there", "line\nbreak", "back\\slash", "literal \\n stays", "cr\r\x01\x7f",
-        "\xC3\xA9t\xC3\xA9",
+        "tab\there",         "line\nbreak",  "back\\slash",
+        "literal \\n stays", "cr\r\x01\x7f", "\xC3\xA9t\xC3\xA9",
     };
-    for (const std::string& message : awkward) logging(__FILE__, __LINE__, 'd', 0, "%s", message.c_str());
+    for (const std::string& message : awkward)
+        logging(__FILE__, __LINE__, 'd', 0, "%s", message.c_str());
     for (const std::string& message : awkward) EXPECT_TRUE(capture.has('d', message)) << message;
     EXPECT_EQ(capture.take().size(), std::size(awkward));
 }
@@ -102,7 +103,8 @@ TEST(ComlogLogging, EightThreadsAtOnceLoseNothing) {
             ++ready;
             while (ready.load() < kThreads) std::this_thread::yield();
             for (int i = 0; i < kRecords; ++i) {
-                logging(__FILE__, __LINE__, 'e', static_cast<unsigned>(t), "thread %d record %d", t, i);
+                logging(__FILE__, __LINE__, 'e', static_cast<unsigned>(t), "thread %d record %d", t,
+                        i);
             }
         });
     }

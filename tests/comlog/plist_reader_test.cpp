@@ -18,7 +18,8 @@ std::string xmlPlist(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-           "<plist version=\"1.0\">" + body + "</plist>\n";
+           "<plist version=\"1.0\">" +
+           body + "</plist>\n";
 }
 
 const PlistObject* entry(const PlistObject* dict, const std::string& key) {
@@ -106,7 +107,7 @@ TEST(ComlogPlist, XmlEdgeValues) {
 
 TEST(ComlogPlist, MalformedXmlIsRefused) {
     const char* const bodies[] = {
-        "<dict><key>a</key></dict>",                         // key without value
+        "<dict><key>a</key></dict>",                          // key without value
         "<dict><string>a</string><string>b</string></dict>",  // value without key
         "<dict><key>a</key><integer>12x</integer></dict>",
         "<dict><key>a</key><real>two</real></dict>",
@@ -145,7 +146,7 @@ TEST(ComlogPlist, EntitiesAreNeverExpanded) {
 
 TEST(ComlogPlist, MalformedBinaryIsRefused) {
     BplistBuilder cyclic;
-    cyclic.array({0});  // an array that holds itself
+    cyclic.array({0});     // an array that holds itself
     BplistBuilder badKey;  // keys must be strings
     const size_t number = badKey.integer(1);
     const size_t badKeyRoot = badKey.dict({{number, number}});
@@ -160,9 +161,15 @@ TEST(ComlogPlist, MalformedBinaryIsRefused) {
     BplistBuilder loneSurrogate;
     loneSurrogate.utf16(std::u16string(1, static_cast<char16_t>(0xD800)));
     const std::string cases[] = {
-        cyclic.build(0),          badKey.build(badKeyRoot),      danglingReference.build(0),
-        uid.build(0),             hugeCount.build(0),   nonAscii.build(0),
-        loneSurrogate.build(0),   "bplist00",           std::string("bplist00") + std::string(40, '\0'),
+        cyclic.build(0),
+        badKey.build(badKeyRoot),
+        danglingReference.build(0),
+        uid.build(0),
+        hugeCount.build(0),
+        nonAscii.build(0),
+        loneSurrogate.build(0),
+        "bplist00",
+        std::string("bplist00") + std::string(40, '\0'),
     };
     for (const std::string& bytes : cases) {
         EXPECT_EQ(comlog::parsePropertyList(bytes), nullptr);
@@ -236,8 +243,8 @@ TEST(ComlogPlist, CorruptedFilesNeverCrash) {
     const size_t root = b.dict({{b.ascii("logging"), b.dict({{b.ascii("level"), b.ascii("d")}})},
                                 {b.ascii("list"), b.array({b.integer(1), b.real(1.5)})}});
     const std::string binary = b.build(root);
-    const std::string xml = xmlPlist(
-        "<dict><key>logging</key><dict><key>level</key><string>d</string></dict></dict>");
+    const std::string xml =
+        xmlPlist("<dict><key>logging</key><dict><key>level</key><string>d</string></dict></dict>");
     ASSERT_NE(comlog::parsePropertyList(binary), nullptr);
     ASSERT_NE(comlog::parsePropertyList(xml), nullptr);
     std::mt19937 random(12345);

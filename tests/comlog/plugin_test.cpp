@@ -125,7 +125,8 @@ TEST_F(ComlogPlugin, AppIdAndSeparatorsFromTheRecord) {
     EXPECT_NE(content.find("||a\\x7cb\\x3bc;"), std::string::npos) << content;
     size_t records = 0, fields = 0;
     for (char c : content) records += c == ';';
-    for (size_t at = content.find("||"); at != std::string::npos; at = content.find("||", at + 2)) ++fields;
+    for (size_t at = content.find("||"); at != std::string::npos; at = content.find("||", at + 2))
+        ++fields;
     EXPECT_EQ(records, 2u);
     EXPECT_EQ(fields, 12u);
 }
@@ -139,15 +140,23 @@ TEST_F(ComlogPlugin, LevelFilter) {
         bool written;
     };
     const Case cases[] = {
-        {"e", false, "", 'e', true},   {"e", false, "", 'i', false}, {"e", false, "", 'd', false},
-        {"i", false, "", 'i', true},   {"i", false, "", 'd', false}, {"d", false, "", 'd', true},
-        {"D", false, "", 'd', true},   {"debug", false, "", 'd', true},
+        {"e", false, "", 'e', true},
+        {"e", false, "", 'i', false},
+        {"e", false, "", 'd', false},
+        {"i", false, "", 'i', true},
+        {"i", false, "", 'd', false},
+        {"d", false, "", 'd', true},
+        {"D", false, "", 'd', true},
+        {"debug", false, "", 'd', true},
         {"x", false, "", 'i', false},  // an unknown configured level counts as e
-        {"d", false, "", 'w', true},   {"i", false, "", 'w', false},  // unknown record levels count as d
+        {"d", false, "", 'w', true},
+        {"i", false, "", 'w', false},  // unknown record levels count as d
         {"e", true, "d", 'd', true},   // the runtime level wins
-        {"d", true, "e", 'd', false},  {"d", true, "e", 'e', true},
-        {"i", true, "", 'd', false},   // an empty runtime level leaves the configured one
-        {"e", true, "zz", 'd', false}, {"d", false, "e", 'd', true},  // callback said no
+        {"d", true, "e", 'd', false},
+        {"d", true, "e", 'e', true},
+        {"i", true, "", 'd', false},  // an empty runtime level leaves the configured one
+        {"e", true, "zz", 'd', false},
+        {"d", false, "e", 'd', true},  // callback said no
     };
     record_.pfnGetRuntimeLogLevel = runtimeLevel;
     int index = 0;
@@ -195,7 +204,7 @@ TEST_F(ComlogPlugin, RotationEdgeValues) {
         int olderFiles;
     };
     const Case cases[] = {
-        {0, 200, 20, 0},         // no older file is kept
+        {0, 200, 20, 0},  // no older file is kept
         {-3, 200, 20, 0},
         {INT_MAX, 200, 20, -1},  // every rotation kept, and cheap
         {2, 0, 200, 0},          // no limit
@@ -372,8 +381,9 @@ TEST_F(ComlogPlugin, ThreadsAndProcessesNeverInterleave) {
             for (int t = 0; t < kThreads; ++t) {
                 threads.emplace_back([this, p, t] {
                     for (int i = 0; i < kRecords; ++i) {
-                        const std::string message = "p" + std::to_string(p) + " t" + std::to_string(t) +
-                                                    " r" + std::to_string(i) + " " + std::string(40, 'z');
+                        const std::string message = "p" + std::to_string(p) + " t" +
+                                                    std::to_string(t) + " r" + std::to_string(i) +
+                                                    " " + std::string(40, 'z');
                         log(message.c_str());
                     }
                 });

@@ -19,7 +19,8 @@ using comlog_test::TempDir;
 using Dumped = std::map<std::string, std::string>;
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
     return text;
@@ -59,14 +60,15 @@ protected:
         arguments.insert(arguments.end(), script.begin(), script.end());
         const std::string dataHome = dir_ / "share";
         const std::string routingValue = routing != nullptr ? expand(routing) : "";
-        return comlog_test::runProgram(
-            host, arguments,
-            {{"XDG_DATA_HOME", dataHome.c_str()},
-             {"COMLOG_TEST_DUMP", dumpFile().c_str()},
-             {"TARSEL_QV_FLEETKIT_COMLIB_LOGGING", routing != nullptr ? routingValue.c_str() : nullptr}});
+        return comlog_test::runProgram(host, arguments,
+                                       {{"XDG_DATA_HOME", dataHome.c_str()},
+                                        {"COMLOG_TEST_DUMP", dumpFile().c_str()},
+                                        {"TARSEL_QV_FLEETKIT_COMLIB_LOGGING",
+                                         routing != nullptr ? routingValue.c_str() : nullptr}});
     }
 
-    int logOnce(const std::string& hostName, const char* routing, const std::string& message = "hello") {
+    int logOnce(const std::string& hostName, const char* routing,
+                const std::string& message = "hello") {
         return runHost(hostName, {"log", "e", "7", message}, routing);
     }
 
@@ -90,7 +92,8 @@ protected:
 
 TEST_F(ComlogRoute, DefaultsReachThePlugin) {
     installPlugin(COMLOG_DUMP_PLUGIN);
-    ASSERT_EQ(runHost("Tool", {"log", "e", "7", "hello", "log", "\xE9", "0", "high level"}, nullptr), 0);
+    ASSERT_EQ(
+        runHost("Tool", {"log", "e", "7", "hello", "log", "\xE9", "0", "high level"}, nullptr), 0);
     const std::vector<Dumped> calls = dumped();
     ASSERT_EQ(calls.size(), 2u);
     const Dumped& call = calls[0];
@@ -164,7 +167,8 @@ TEST_F(ComlogRoute, SettingsFileBesideTheHost) {
         const char* path;
     };
     const std::string xmlLevelD =
-        "<plist><dict><key>logging</key><dict><key>level</key><string>d</string></dict></dict></plist>";
+        "<plist><dict><key>logging</key><dict><key>level</key><string>d</string></dict></dict></"
+        "plist>";
     const std::string xmlWithPath =
         "<plist><dict><key>logging</key><dict><key>path</key><string>{dir}/set.log</string>"
         "<key>maxsize</key><string>10x</string></dict></dict></plist>";
@@ -208,8 +212,8 @@ TEST_F(ComlogRoute, SettingsFileChangedBetweenCallsOfOneHost) {
     comlog_test::writeFile(levelD, comlog_test::binaryLoggingSettings({{"level", "d"}}));
     comlog_test::writeFile(broken, "<plist><dict><key>logging");
     writeSettings(comlog_test::binaryLoggingSettings({{"level", "i"}}));
-    ASSERT_EQ(runHost("Tool", {"log", "e", "0", "one", "copy", levelD, settings,
-                               "log", "e", "0", "two", "copy", broken, settings,
+    ASSERT_EQ(runHost("Tool", {"log", "e", "0", "one",     "copy", levelD, settings,
+                               "log", "e", "0", "two",     "copy", broken, settings,
                                "log", "e", "0", "dropped", "copy", levelD, settings,
                                "log", "e", "0", "three"},
                       nullptr),
@@ -232,8 +236,9 @@ TEST_F(ComlogRoute, HostInADirectoryThatIsNotUtf8LogsNothing) {
 }
 
 TEST_F(ComlogRoute, PluginInstalledLaterIsLoadedByTheNextCall) {
-    ASSERT_EQ(runHost("Tool", {"log", "e", "0", "before", "copy", COMLOG_PLUGIN, pluginSlot(),
-                               "log", "e", "0", "after"},
+    ASSERT_EQ(runHost("Tool",
+                      {"log", "e", "0", "before", "copy", COMLOG_PLUGIN, pluginSlot(), "log", "e",
+                       "0", "after"},
                       "d,{dir}/out.log"),
               0);
     std::vector<std::string> messages;
@@ -248,8 +253,9 @@ TEST_F(ComlogRoute, PluginInstalledLaterIsLoadedByTheNextCall) {
 TEST_F(ComlogRoute, PluginWithoutEntrySilencesTheProcess) {
     installPlugin(COMLOG_PLUGIN_WITHOUT_ENTRY);
     // Even a working plug-in put in its place later is not looked at again.
-    ASSERT_EQ(runHost("Tool", {"log", "e", "0", "first", "copy", COMLOG_DUMP_PLUGIN, pluginSlot(),
-                               "log", "e", "0", "second"},
+    ASSERT_EQ(runHost("Tool",
+                      {"log", "e", "0", "first", "copy", COMLOG_DUMP_PLUGIN, pluginSlot(), "log",
+                       "e", "0", "second"},
                       "d,{dir}/out.log"),
               0);
     EXPECT_FALSE(comlog_test::exists(dumpFile()));

@@ -38,7 +38,8 @@ std::string xmlSettings(const std::string& rootBody) {
 
 std::string xmlLogging(const Keys& keys) {
     std::string body = "<key>logging</key><dict>";
-    for (const auto& key : keys) body += "<key>" + key.first + "</key><string>" + key.second + "</string>";
+    for (const auto& key : keys)
+        body += "<key>" + key.first + "</key><string>" + key.second + "</string>";
     return xmlSettings(body + "</dict>");
 }
 
@@ -66,9 +67,14 @@ TEST_F(ComlogSettings, MissingFileKeepsTheDefaults) {
 
 TEST_F(ComlogSettings, EveryKeyApplied) {
     const std::string logPath = dir_ / "logs/app.log";
-    ASSERT_TRUE(read(xmlLogging({{"level", "d"}, {"AppId", "com.example.tool"}, {"path", logPath},
-                                 {"maxsize", "4096"}, {"rotation", "5"}, {"FieldSep", "||"},
-                                 {"RecordSep", ";"}, {"ignored", "x"}})));
+    ASSERT_TRUE(read(xmlLogging({{"level", "d"},
+                                 {"AppId", "com.example.tool"},
+                                 {"path", logPath},
+                                 {"maxsize", "4096"},
+                                 {"rotation", "5"},
+                                 {"FieldSep", "||"},
+                                 {"RecordSep", ";"},
+                                 {"ignored", "x"}})));
     EXPECT_STREQ(record_.level, "d");
     EXPECT_STREQ(record_.AppId, "com.example.tool");
     EXPECT_EQ(record_.path, logPath);
@@ -86,8 +92,12 @@ TEST_F(ComlogSettings, LevelAloneLeavesTheRestAlone) {
 }
 
 TEST_F(ComlogSettings, PathEqualToTheCurrentOneStopsTheReading) {
-    ASSERT_TRUE(read(xmlLogging({{"level", "i"}, {"path", kDefaultPath}, {"maxsize", "4096"},
-                                 {"rotation", "7"}, {"FieldSep", "|"}, {"RecordSep", ";"}})));
+    ASSERT_TRUE(read(xmlLogging({{"level", "i"},
+                                 {"path", kDefaultPath},
+                                 {"maxsize", "4096"},
+                                 {"rotation", "7"},
+                                 {"FieldSep", "|"},
+                                 {"RecordSep", ";"}})));
     EXPECT_STREQ(record_.level, "i");
     EXPECT_EQ(maxsize(), 26214400u);
     EXPECT_EQ(rotation(), 2);
@@ -121,9 +131,13 @@ TEST_F(ComlogSettings, ValuesThatAreAcceptedAtTheEdge) {
         EXPECT_EQ(rotation(), c.rotation);
     }
     record_ = defaults();
-    const std::string longestLevel(63, 'd'), longestAppId(127, 'a'), longestPath = "/" + std::string(258, 'p');
-    EXPECT_TRUE(read(xmlLogging({{"level", longestLevel}, {"AppId", longestAppId}, {"path", longestPath},
-                                 {"FieldSep", "ab"}, {"RecordSep", "cd"}})));
+    const std::string longestLevel(63, 'd'), longestAppId(127, 'a'),
+        longestPath = "/" + std::string(258, 'p');
+    EXPECT_TRUE(read(xmlLogging({{"level", longestLevel},
+                                 {"AppId", longestAppId},
+                                 {"path", longestPath},
+                                 {"FieldSep", "ab"},
+                                 {"RecordSep", "cd"}})));
     EXPECT_EQ(record_.level, longestLevel);
     EXPECT_EQ(std::string(record_.AppId), longestAppId);
     EXPECT_EQ(record_.path, longestPath);
@@ -132,8 +146,8 @@ TEST_F(ComlogSettings, ValuesThatAreAcceptedAtTheEdge) {
 TEST_F(ComlogSettings, UnusableFilesAndValuesFail) {
     const std::string tooLongPath = "/" + std::string(259, 'p');
     const std::string cases[] = {
-        xmlSettings(""),                                              // no "logging"
-        xmlSettings("<key>logging</key><string>d</string>"),          // not a dictionary
+        xmlSettings(""),                                      // no "logging"
+        xmlSettings("<key>logging</key><string>d</string>"),  // not a dictionary
         xmlLogging({{"level", std::string(64, 'd')}}),
         xmlLogging({{"AppId", std::string(128, 'a')}}),
         xmlLogging({{"path", "relative/app.log"}}),

@@ -69,12 +69,10 @@ TEST(HandleDivide, CutsBehindTheFirstMarker) {
         {"a line break and 4 bytes", "<cmd><a/></cmd>\nABCD", "<cmd><a/></cmd>", "\nABCD"},
         {"binary bytes", std::string("<cmd/></cmd>\x00\xff", 14), "<cmd/></cmd>",
          std::string("\x00\xff", 2)},
-        {"application data holding the marker", "<cmd></cmd>x</cmd>y", "<cmd></cmd>",
-         "x</cmd>y"},
+        {"application data holding the marker", "<cmd></cmd>x</cmd>y", "<cmd></cmd>", "x</cmd>y"},
         {"a nested cmd", "<cmd><cmd></cmd><a/></cmd>", "<cmd><cmd></cmd>", "<a/></cmd>"},
         {"a marker in a comment", "<cmd><!-- </cmd> --></cmd>", "<cmd><!-- </cmd>", " --></cmd>"},
-        {"a marker in CDATA", "<cmd><![CDATA[</cmd>]]></cmd>", "<cmd><![CDATA[</cmd>",
-         "]]></cmd>"},
+        {"a marker in CDATA", "<cmd><![CDATA[</cmd>]]></cmd>", "<cmd><![CDATA[</cmd>", "]]></cmd>"},
     };
     for (const Case& c : cases) {
         const Split s(c.bytes);
@@ -156,12 +154,12 @@ TEST(HandleDivide, NullPointersAreBadParametersAndNothingIsWritten) {
         {bytesOf(bytes), &xml, &xmlSize, &appData, nullptr},
     };
     for (const Args& a : cases) {
-        EXPECT_EQ(DivideXMLandAppData(a.data, bytes.size(), a.xml, a.xmlSize, a.appData,
-                                      a.appDataSize),
-                  2u);
+        EXPECT_EQ(
+            DivideXMLandAppData(a.data, bytes.size(), a.xml, a.xmlSize, a.appData, a.appDataSize),
+            2u);
         const std::string expected =
-            "Bad parameter. pData[0x" + pointerText(a.data) + "] pXMLdata[0x" +
-            pointerText(a.xml) + "] pXMLdataSize[0x" + pointerText(a.xmlSize) + "] pAppData[0x" +
+            "Bad parameter. pData[0x" + pointerText(a.data) + "] pXMLdata[0x" + pointerText(a.xml) +
+            "] pXMLdataSize[0x" + pointerText(a.xmlSize) + "] pAppData[0x" +
             pointerText(a.appData) + "] pAppDataSize[0x" + pointerText(a.appDataSize) + "]";
         EXPECT_TRUE(log.has('e', expected)) << expected;
         log.take();

@@ -390,8 +390,8 @@ TEST(HandleDocument, NullArgumentsAreBadParameters) {
     EXPECT_EQ(code, 2u);
     EXPECT_TRUE(log.has('e', "Bad parameter. pXMLbyteData[" + nul + "] pErrCode[" + codeAt + "]"));
     EXPECT_EQ(CreateDocByBin(bytes, 6, 1, nullptr), nullptr);
-    EXPECT_TRUE(log.has('e', "Bad parameter. pXMLbyteData[" + pointerText(bytes) + "] pErrCode[" +
-                                 nul + "]"));
+    EXPECT_TRUE(log.has(
+        'e', "Bad parameter. pXMLbyteData[" + pointerText(bytes) + "] pErrCode[" + nul + "]"));
 
     code = 99;
     EXPECT_EQ(CreateDocByFile(nullptr, &code), nullptr);
@@ -421,11 +421,11 @@ TEST(HandleDocument, NullArgumentsAreBadParameters) {
 
     const char* file = "/tmp/zorvik-never-written.xml";
     EXPECT_EQ(Save(nullptr, file), 2u);
-    EXPECT_TRUE(log.has('e', "Bad parameter. document[" + nul + "] pFilePath[" +
-                                 pointerText(file) + "]"));
+    EXPECT_TRUE(
+        log.has('e', "Bad parameter. document[" + nul + "] pFilePath[" + pointerText(file) + "]"));
     EXPECT_EQ(SetAppData(nullptr, bytes, 6), 2u);
-    EXPECT_TRUE(log.has('e', "Bad parameter. document[" + nul + "] pAppData[" +
-                                 pointerText(bytes) + "]"));
+    EXPECT_TRUE(
+        log.has('e', "Bad parameter. document[" + nul + "] pAppData[" + pointerText(bytes) + "]"));
     log.take();
 
     // These two pass without a record.

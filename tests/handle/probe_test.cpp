@@ -70,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NestedElementOfTheSameName", "<cmd><cmd></cmd>\n</cmd>", 0, 2},
         Case{"PrefixedRoot", "<p:cmd xmlns:p=\"urn:p\"><p:a/></p:cmd>", 0, 1},
         Case{"TextBreaksOff", "<cmd><a>some text", 6, 0},
-        Case{"MalformedInsideTheRoot", "<cmd><a></b></cmd>", 6, 0},
-        Case{"Empty", "", 1, 0},
+        Case{"MalformedInsideTheRoot", "<cmd><a></b></cmd>", 6, 0}, Case{"Empty", "", 1, 0},
         Case{"NotXml", "just some words", 1, 0}),
     [](const ::testing::TestParamInfo<Case>& each) { return std::string(each.param.name); });
 

@@ -33,12 +33,13 @@ static int probesTheRoot(void) {
 /* A walk, an edit and a two-call query through element handles. */
 static int walksEditsAndQueries(void) {
     unsigned int code = 99;
-    void* doc = CreateDocByBin((const unsigned char*)kContainer,
-                               (unsigned long)strlen(kContainer), 1, &code);
+    void* doc = CreateDocByBin((const unsigned char*)kContainer, (unsigned long)strlen(kContainer),
+                               1, &code);
     void* root = GetDocumentElement(doc, &code);
     void* a = GetFirstChild(root, &code);
     char name[4] = "";
-    int ok = a != NULL && GetElementName(a, name, sizeof name, &code) == 1 && strcmp(name, "a") == 0;
+    int ok =
+        a != NULL && GetElementName(a, name, sizeof name, &code) == 1 && strcmp(name, "a") == 0;
     void* item = CreateElementWithValue(root, "item", "v", NULL, 1, &code);
     ok = ok && item != NULL && SetAttribute(item, "id", "x1") == 0;
     unsigned long n = 0;

@@ -62,8 +62,8 @@ TEST(PlinthFileUtilities, TextThatIsNotUtf8IsLeftAlone) {
 
 TEST(PlinthFileUtilities, ExtractDirectoryKeepsTheDirectoryPart) {
     const PathCase cases[] = {
-        {"c.txt", ".", true},    {"/a/b/c.txt", "/a/b", true}, {"/", "/", true},
-        {"/tmp", "/", true},     {"a/b/", "a", true},          {"x", ".", true},
+        {"c.txt", ".", true}, {"/a/b/c.txt", "/a/b", true}, {"/", "/", true},
+        {"/tmp", "/", true},  {"a/b/", "a", true},          {"x", ".", true},
         {"", "", false},
     };
     for (const PathCase& c : cases) {

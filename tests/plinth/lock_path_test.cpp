@@ -33,7 +33,8 @@ TEST(PlinthLockPath, StandardNameJoinsTemporaryDirectoryIdentityAndHash) {
     ScratchDir scratch;
     const std::string expected =
         scratch.path() + "/" + kProgramName + "/" + mutexName("", "comlog");
-    for (const std::string& tmpdir : {scratch.path(), scratch.path() + "/", scratch.path() + "//"}) {
+    for (const std::string& tmpdir :
+         {scratch.path(), scratch.path() + "/", scratch.path() + "//"}) {
         SCOPED_TRACE(tmpdir);
         ScopedEnv env("TMPDIR", tmpdir.c_str());
         EXPECT_EQ(standardName("comlog"), expected);
@@ -61,8 +62,8 @@ TEST(PlinthLockPath, NamesAreStandardizedAsPathsBeforeHashing) {
             EXPECT_EQ(mutexName("/d", name.c_str()), mutexName("/d", group[0].c_str()));
         }
     }
-    const std::vector<std::string> distinct = {"comlog", "SelectNodesByXpath", "a/b", "/a/b",
-                                               "~user/x", "a.b"};
+    const std::vector<std::string> distinct = {
+        "comlog", "SelectNodesByXpath", "a/b", "/a/b", "~user/x", "a.b"};
     for (size_t i = 0; i < distinct.size(); ++i) {
         for (size_t j = i + 1; j < distinct.size(); ++j) {
             EXPECT_NE(mutexName("/d", distinct[i].c_str()), mutexName("/d", distinct[j].c_str()))
@@ -112,9 +113,9 @@ struct AppendCase {
 
 TEST(PlinthLockPath, PathAppendPutsOneSlashBetweenComponents) {
     const AppendCase cases[] = {
-        {"/tmp", "x", "/tmp/x"},     {"/tmp/", "x", "/tmp/x"}, {"/tmp//", "/x", "/tmp/x"},
-        {"/", "x", "/x"},            {"", "x", "x"},           {"/tmp", "x/y", "/tmp/x/y"},
-        {"rel", "//x", "rel/x"},     {"/tmp/", "", "/tmp"},
+        {"/tmp", "x", "/tmp/x"}, {"/tmp/", "x", "/tmp/x"}, {"/tmp//", "/x", "/tmp/x"},
+        {"/", "x", "/x"},        {"", "x", "x"},           {"/tmp", "x/y", "/tmp/x/y"},
+        {"rel", "//x", "rel/x"}, {"/tmp/", "", "/tmp"},
     };
     for (const AppendCase& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " + " + c.more);

@@ -125,7 +125,8 @@ TEST_F(PlinthNamedLock, HolderInAnotherProcessExcludesThisOne) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         void* handle = nullptr;
-        const char result = static_cast<char>('0' + plinth::multi_thread_lock(path.c_str(), &handle, 300));
+        const char result =
+            static_cast<char>('0' + plinth::multi_thread_lock(path.c_str(), &handle, 300));
         char ignored;
         if (write(held[1], &result, 1) != 1 || read(release[0], &ignored, 1) != 1) _exit(2);
         plinth::multi_thread_unlock(handle);
@@ -186,9 +187,10 @@ TEST_F(PlinthNamedLock, BadParametersGiveThreeAndStoreNothing) {
     // A lock path that does not fit comes back as a null name.
     useTemporaryDirectory("/" + std::string(1022, 'x'));
     char buffer[1024] = {};
-    EXPECT_EQ(plinth::multi_thread_lock(
-                  plinth::create_standard_mutex_name("comlog", buffer, sizeof buffer), &handle, 300),
-              3);
+    EXPECT_EQ(
+        plinth::multi_thread_lock(
+            plinth::create_standard_mutex_name("comlog", buffer, sizeof buffer), &handle, 300),
+        3);
     EXPECT_EQ(handle, kUntouched);
     EXPECT_TRUE(plinth::multi_thread_unlock(nullptr));
 }
@@ -196,9 +198,9 @@ TEST_F(PlinthNamedLock, BadParametersGiveThreeAndStoreNothing) {
 TEST_F(PlinthNamedLock, PlatformFailuresGiveTwo) {
     std::ofstream(scratch_.file("plain-file")) << "x";
     const std::string cases[] = {
-        scratch_.file("plain-file/lock"),             // the parent cannot be a directory
-        scratch_.file(std::string(5000, 'n')),        // longer than any path
-        scratch_.file("bad-\xC0\xAF-utf8"),           // not convertible to text
+        scratch_.file("plain-file/lock"),       // the parent cannot be a directory
+        scratch_.file(std::string(5000, 'n')),  // longer than any path
+        scratch_.file("bad-\xC0\xAF-utf8"),     // not convertible to text
     };
     for (const std::string& path : cases) {
         SCOPED_TRACE(path.substr(0, 80));

@@ -10,10 +10,9 @@ namespace {
 enum class Parser { kU10_32, kI10_32, kU10_64, kI10_64, kU16_32, kI16_32, kU16_64, kI16_64 };
 
 const char* parserName(Parser parser) {
-    static const char* const kNames[] = {"string10_to_uint32", "string10_to_int32",
-                                         "string10_to_uint64", "string10_to_int64",
-                                         "string16_to_uint32", "string16_to_int32",
-                                         "string16_to_uint64", "string16_to_int64"};
+    static const char* const kNames[] = {
+        "string10_to_uint32", "string10_to_int32", "string10_to_uint64", "string10_to_int64",
+        "string16_to_uint32", "string16_to_int32", "string16_to_uint64", "string16_to_int64"};
     return kNames[static_cast<int>(parser)];
 }
 
@@ -29,14 +28,14 @@ std::string parseWith(bool (*function)(const char*, T*), const char* text, bool*
 // Runs one parser with an output preset to 77; returns the output as text.
 std::string parse(Parser parser, const char* text, bool* ok) {
     switch (parser) {
-        case Parser::kU10_32: return parseWith(plinth::string10_to_uint32, text, ok);
-        case Parser::kI10_32: return parseWith(plinth::string10_to_int32, text, ok);
-        case Parser::kU10_64: return parseWith(plinth::string10_to_uint64, text, ok);
-        case Parser::kI10_64: return parseWith(plinth::string10_to_int64, text, ok);
-        case Parser::kU16_32: return parseWith(plinth::string16_to_uint32, text, ok);
-        case Parser::kI16_32: return parseWith(plinth::string16_to_int32, text, ok);
-        case Parser::kU16_64: return parseWith(plinth::string16_to_uint64, text, ok);
-        case Parser::kI16_64: return parseWith(plinth::string16_to_int64, text, ok);
+    case Parser::kU10_32: return parseWith(plinth::string10_to_uint32, text, ok);
+    case Parser::kI10_32: return parseWith(plinth::string10_to_int32, text, ok);
+    case Parser::kU10_64: return parseWith(plinth::string10_to_uint64, text, ok);
+    case Parser::kI10_64: return parseWith(plinth::string10_to_int64, text, ok);
+    case Parser::kU16_32: return parseWith(plinth::string16_to_uint32, text, ok);
+    case Parser::kI16_32: return parseWith(plinth::string16_to_int32, text, ok);
+    case Parser::kU16_64: return parseWith(plinth::string16_to_uint64, text, ok);
+    case Parser::kI16_64: return parseWith(plinth::string16_to_int64, text, ok);
     }
     return "";
 }
@@ -151,8 +150,8 @@ struct TrimCase {
 
 TEST(PlinthNumberParsing, GlobalTrimCopiesOnlyWhenThereIsSomethingToTrim) {
     const TrimCase cases[] = {
-        {"abc", nullptr}, {"", nullptr},     {"a b", nullptr},  {" abc", "abc"},
-        {"abc\t", "abc"}, {" \n a b \r", "a b"}, {"   ", ""},     {"\v", ""},
+        {"abc", nullptr}, {"", nullptr},         {"a b", nullptr}, {" abc", "abc"},
+        {"abc\t", "abc"}, {" \n a b \r", "a b"}, {"   ", ""},      {"\v", ""},
     };
     for (const TrimCase& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");

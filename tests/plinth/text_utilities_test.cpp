@@ -16,8 +16,14 @@ struct TextCase {
 
 TEST(PlinthTextUtilities, TrimWorksInPlace) {
     const TextCase cases[] = {
-        {" ", ""},           {"a ", "a"},     {"  a  b  ", "a  b"}, {"", ""},
-        {"\t\n x \r\v\f", "x"}, {"abc", "abc"}, {"  ", ""},        {" a", "a"},
+        {" ", ""},
+        {"a ", "a"},
+        {"  a  b  ", "a  b"},
+        {"", ""},
+        {"\t\n x \r\v\f", "x"},
+        {"abc", "abc"},
+        {"  ", ""},
+        {" a", "a"},
         {"\xA0x\xA0", "\xA0x\xA0"},  // bytes above 0x7F are not blanks in the C locale
     };
     for (const TextCase& c : cases) {
@@ -39,7 +45,7 @@ struct CopyCase {
 
 TEST(PlinthTextUtilities, WidecharcpyCopiesWithinTheBufferAndReportsTruncation) {
     const CopyCase cases[] = {
-        {"hello", 5, -1, "hell"}, {"hello", 6, 0, "hello"}, {"hello", 1, -1, ""},
+        {"hello", 5, -1, "hell"}, {"hello", 6, 0, "hello"},  {"hello", 1, -1, ""},
         {"", 1, 0, ""},           {"hello", 64, 0, "hello"},
     };
     for (const CopyCase& c : cases) {
@@ -61,7 +67,9 @@ TEST(PlinthTextUtilities, WidecharcpyRefusesMissingTextsSafely) {
     EXPECT_EQ(plinth::widecharcpy(nullptr, 8, "x"), -1);
 }
 
-bool isUpperHex(char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'); }
+bool isUpperHex(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F');
+}
 
 TEST(PlinthTextUtilities, GenerateGuidWritesARandomVersion4Uuid) {
     char first[37];
@@ -98,9 +106,15 @@ struct FindCase {
 
 TEST(PlinthTextUtilities, FindStringIgnoreCasePointsIntoTheCallersText) {
     const FindCase cases[] = {
-        {"Hello World", "WORLD", 6}, {"Hello World", "hello", 0}, {"abc", "", 0},
-        {"", "", 0},                 {"", "a", -1},               {"abc", "abcd", -1},
-        {"aaab", "AAB", 1},          {"abc", "x", -1},            {"xAbCx", "aBc", 1},
+        {"Hello World", "WORLD", 6},
+        {"Hello World", "hello", 0},
+        {"abc", "", 0},
+        {"", "", 0},
+        {"", "a", -1},
+        {"abc", "abcd", -1},
+        {"aaab", "AAB", 1},
+        {"abc", "x", -1},
+        {"xAbCx", "aBc", 1},
     };
     for (const FindCase& c : cases) {
         SCOPED_TRACE(std::string(c.haystack) + " / " + c.needle);

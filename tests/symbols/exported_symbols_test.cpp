@@ -60,7 +60,8 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 // The expected list spells platform-dependent types portably.
 std::string spelledForThisBuild(std::string signature) {
-    const std::string str = "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >";
+    const std::string str =
+        "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >";
     replaceAll(signature, "std::vector<std::string>",
                "std::vector<" + str + ", std::allocator<" + str + " > >");
     replaceAll(signature, "std::string", str);

@@ -159,22 +159,19 @@ private:
 
     void leaf(const LeafNode& node) {
         switch (node.kind()) {
-            case Kind::Text:
-                if (node.isCData())
-                    cdata(node.value());
-                else
-                    escaped(node.value(), kTextEscapes);
-                break;
-            case Kind::Comment:
-                out_.append("<!--").append(node.value()).append("-->");
-                break;
-            case Kind::ProcessingInstruction:
-                out_.append("<?").append(*node.name());
-                if (!node.value().empty()) out_.append(1, ' ').append(node.value());
-                out_ += "?>";
-                break;
-            default:
-                break;
+        case Kind::Text:
+            if (node.isCData())
+                cdata(node.value());
+            else
+                escaped(node.value(), kTextEscapes);
+            break;
+        case Kind::Comment: out_.append("<!--").append(node.value()).append("-->"); break;
+        case Kind::ProcessingInstruction:
+            out_.append("<?").append(*node.name());
+            if (!node.value().empty()) out_.append(1, ' ').append(node.value());
+            out_ += "?>";
+            break;
+        default: break;
         }
     }
 
