@@ -56,6 +56,32 @@ Node* elementSibling(const Node* node, bool forward) {
     return nullptr;
 }
 
+// The element sibling in one direction, with one reference for the caller.
+void* handOutSibling(Node* node, bool forward, unsigned int* pErrCode) {
+    if (!zorvik::adapter::hasNodeFor(pErrCode, node)) return nullptr;
+    Node* sibling = elementSibling(node, forward);
+    if (sibling == nullptr) {
+        ZV_LOG('d', 0, "element node notting.");
+        *pErrCode = zorvik::kFailed;
+        return nullptr;
+    }
+    *pErrCode = zorvik::kOk;
+    return handOut(sibling);
+}
+
+// The checks both child-element lists make before listing.
+bool hasListAndNode(void** pElementList, const Node* node) {
+    if (pElementList == nullptr) {
+        ZV_LOG('e', 0, "pElementList is NULL.");
+        return false;
+    }
+    if (node == nullptr) {
+        ZV_LOG('e', 0, "m_pXMLNode is NULL.");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CZorvik_DomNode::CZorvik_DomNode() : m_pXMLNode(nullptr) {}
@@ -124,14 +150,7 @@ unsigned long CZorvik_DomNode::GetNodeName(char* buffer, unsigned long bufSize,
 
 unsigned int CZorvik_DomNode::GetChildElementNodesForName(const char* pElementName,
                                                           void** pElementList) {
-    if (pElementList == nullptr) {
-        ZV_LOG('e', 0, "pElementList is NULL.");
-        return zorvik::kFailed;
-    }
-    if (m_pXMLNode == nullptr) {
-        ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        return zorvik::kFailed;
-    }
+    if (!hasListAndNode(pElementList, m_pXMLNode)) return zorvik::kFailed;
     const std::optional<std::string> name = Zorvik_Util::cstrtostring(pElementName);
     if (!name) {
         ZV_LOG('e', 0, "Convert C String to NSString failed.");
@@ -141,14 +160,7 @@ unsigned int CZorvik_DomNode::GetChildElementNodesForName(const char* pElementNa
 }
 
 unsigned int CZorvik_DomNode::GetAllChildElementNodes(void** pElementList) {
-    if (pElementList == nullptr) {
-        ZV_LOG('e', 0, "pElementList is NULL.");
-        return zorvik::kFailed;
-    }
-    if (m_pXMLNode == nullptr) {
-        ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        return zorvik::kFailed;
-    }
+    if (!hasListAndNode(pElementList, m_pXMLNode)) return zorvik::kFailed;
     return childElements(m_pXMLNode, nullptr, pElementList);
 }
 
@@ -182,27 +194,11 @@ void* CZorvik_DomNode::GetLastChildOnNode(unsigned int* pErrCode) {
 }
 
 void* CZorvik_DomNode::GetPreviousSiblingNode(unsigned int* pErrCode) {
-    if (!zorvik::adapter::hasNodeFor(pErrCode, m_pXMLNode)) return nullptr;
-    Node* sibling = elementSibling(m_pXMLNode, false);
-    if (sibling == nullptr) {
-        ZV_LOG('d', 0, "element node notting.");
-        *pErrCode = zorvik::kFailed;
-        return nullptr;
-    }
-    *pErrCode = zorvik::kOk;
-    return handOut(sibling);
+    return handOutSibling(m_pXMLNode, false, pErrCode);
 }
 
 void* CZorvik_DomNode::GetNextSiblingNode(unsigned int* pErrCode) {
-    if (!zorvik::adapter::hasNodeFor(pErrCode, m_pXMLNode)) return nullptr;
-    Node* sibling = elementSibling(m_pXMLNode, true);
-    if (sibling == nullptr) {
-        ZV_LOG('d', 0, "element node notting.");
-        *pErrCode = zorvik::kFailed;
-        return nullptr;
-    }
-    *pErrCode = zorvik::kOk;
-    return handOut(sibling);
+    return handOutSibling(m_pXMLNode, true, pErrCode);
 }
 
 void* CZorvik_DomNode::GetParentOnNode(unsigned int* pErrCode) {

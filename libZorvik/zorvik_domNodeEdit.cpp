@@ -46,6 +46,32 @@ std::optional<size_t> positionBelow(const Node* parent, const CZorvik_DomNode* p
     return child->index();
 }
 
+// The node the edit is given, after the checks every edit makes first: this
+// wrapper has a node, and so has the given one (`nullMessage` otherwise).
+Node* givenNode(const Node* self, const CZorvik_DomNode* pGiven, const char* nullMessage,
+                unsigned int* pErrCode) {
+    if (self == nullptr) {
+        ZV_LOG('e', 0, "m_pXMLNode is NULL.");
+        *pErrCode = zorvik::kFailed;
+        return nullptr;
+    }
+    if (pGiven->m_pXMLNode == nullptr) {
+        ZV_LOG('e', 0, "%s", nullMessage);
+        *pErrCode = zorvik::kFailed;
+    }
+    return pGiven->m_pXMLNode;
+}
+
+// The deep copy that goes into the tree in place of the given node.
+Ref<Node> copyOfGiven(const Node* given, unsigned int* pErrCode) {
+    Ref<Node> copy = given->copy();
+    if (!copy) {
+        ZV_LOG('e', 0, "[NSXMLNode copy] is failed.");
+        *pErrCode = zorvik::kFailed;
+    }
+    return copy;
+}
+
 }  // namespace
 
 void* CZorvik_DomNode::CreateElementOnNode(const char* elementName, const char* value,
@@ -183,17 +209,8 @@ void* CZorvik_DomNode::AppendChildNode(CZorvik_DomNode* pAppend, unsigned int* p
         fail(pErrCode);
         return nullptr;
     }
-    if (m_pXMLNode == nullptr) {
-        ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        *pErrCode = zorvik::kFailed;
-        return nullptr;
-    }
-    Node* appended = pAppend->m_pXMLNode;
-    if (appended == nullptr) {
-        ZV_LOG('e', 0, "pAppendNode is NULL.");
-        *pErrCode = zorvik::kFailed;
-        return nullptr;
-    }
+    Node* appended = givenNode(m_pXMLNode, pAppend, "pAppendNode is NULL.", pErrCode);
+    if (appended == nullptr) return nullptr;
     if (refuseUnlessElements(m_pXMLNode, appended, pErrCode)) return nullptr;
     // Moving a node into itself would detach it with the copy inside.
     if (isSelfOrAncestorOf(appended, m_pXMLNode)) {
@@ -201,12 +218,8 @@ void* CZorvik_DomNode::AppendChildNode(CZorvik_DomNode* pAppend, unsigned int* p
         *pErrCode = zorvik::kFailed;
         return nullptr;
     }
-    Ref<Node> copy = appended->copy();
-    if (!copy) {
-        ZV_LOG('e', 0, "[NSXMLNode copy] is failed.");
-        *pErrCode = zorvik::kFailed;
-        return nullptr;
-    }
+    Ref<Node> copy = copyOfGiven(appended, pErrCode);
+    if (!copy) return nullptr;
     // The copy goes in before the given node leaves its place: a failed
     // insertion then costs nothing.
     if (!m_pXMLNode->asParent()->addChild(copy.get())) {
@@ -228,17 +241,8 @@ void* CZorvik_DomNode::ReplaceChildNode(CZorvik_DomNode* pReplace, const CZorvik
         fail(pErrCode);
         return nullptr;
     }
-    if (m_pXMLNode == nullptr) {
-        ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        *pErrCode = zorvik::kFailed;
-        return nullptr;
-    }
-    Node* replacing = pReplace->m_pXMLNode;
-    if (replacing == nullptr) {
-        ZV_LOG('e', 0, "pReplacedNode is NULL.");
-        *pErrCode = zorvik::kFailed;
-        return nullptr;
-    }
+    Node* replacing = givenNode(m_pXMLNode, pReplace, "pReplacedNode is NULL.", pErrCode);
+    if (replacing == nullptr) return nullptr;
     // The root element may be replaced below the document node.
     if (isDocumentNode(replacing) || !isElement(replacing) ||
         (!isElement(m_pXMLNode) && !isDocumentNode(m_pXMLNode))) {
@@ -256,12 +260,8 @@ void* CZorvik_DomNode::ReplaceChildNode(CZorvik_DomNode* pReplace, const CZorvik
         *pErrCode = zorvik::kFailed;
         return nullptr;
     }
-    Ref<Node> copy = replacing->copy();
-    if (!copy) {
-        ZV_LOG('e', 0, "[NSXMLNode copy] is failed.");
-        *pErrCode = zorvik::kFailed;
-        return nullptr;
-    }
+    Ref<Node> copy = copyOfGiven(replacing, pErrCode);
+    if (!copy) return nullptr;
     // The copy takes the child's place first, and only then does the given
     // node leave its own: its leaving cannot shift the position, and a node
     // replacing itself leaves nothing to detach.
@@ -285,17 +285,8 @@ void* CZorvik_DomNode::InsertBeforeNode(CZorvik_DomNode* pInsert, const CZorvik_
         fail(pErrCode);
         return nullptr;
     }
-    if (m_pXMLNode == nullptr) {
-        ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        *pErrCode = zorvik::kFailed;
-        return nullptr;
-    }
-    Node* inserted = pInsert->m_pXMLNode;
-    if (inserted == nullptr) {
-        ZV_LOG('e', 0, "pInsertNode is NULL.");
-        *pErrCode = zorvik::kFailed;
-        return nullptr;
-    }
+    Node* inserted = givenNode(m_pXMLNode, pInsert, "pInsertNode is NULL.", pErrCode);
+    if (inserted == nullptr) return nullptr;
     // Below the document node a second top-level element could never be
     // loaded back; a copy of the document belongs in no element.
     if (refuseUnlessElements(m_pXMLNode, inserted, pErrCode)) return nullptr;
@@ -305,12 +296,8 @@ void* CZorvik_DomNode::InsertBeforeNode(CZorvik_DomNode* pInsert, const CZorvik_
         *pErrCode = zorvik::kFailed;
         return nullptr;
     }
-    Ref<Node> copy = inserted->copy();
-    if (!copy) {
-        ZV_LOG('e', 0, "[NSXMLNode copy] is failed.");
-        *pErrCode = zorvik::kFailed;
-        return nullptr;
-    }
+    Ref<Node> copy = copyOfGiven(inserted, pErrCode);
+    if (!copy) return nullptr;
     if (!m_pXMLNode->asParent()->insertChild(copy.get(), *position)) {
         ZV_LOG('e', 0, "[NSXMLElement insertChild: atIndex:] is failed.");
         *pErrCode = zorvik::kFailed;

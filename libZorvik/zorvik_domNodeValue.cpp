@@ -47,6 +47,15 @@ Element* elementOf(Node* node) {
     return element;
 }
 
+// As elementOf, for a wrapper that may have no node yet.
+Element* elementOfWrapped(Node* node) {
+    if (node == nullptr) {
+        ZV_LOG('e', 0, "m_pXMLNode is NULL.");
+        return nullptr;
+    }
+    return elementOf(node);
+}
+
 }  // namespace
 
 unsigned long CZorvik_DomNode::GetElementValueNode(char* buffer, unsigned long bufSize,
@@ -131,11 +140,7 @@ unsigned int CZorvik_DomNode::GetAttributeNodes(void** pAttributeList) {
         ZV_LOG('e', 0, "pAttributeList is NULL.");
         return 1;
     }
-    if (m_pXMLNode == nullptr) {
-        ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        return 1;
-    }
-    const Element* element = elementOf(m_pXMLNode);
+    const Element* element = elementOfWrapped(m_pXMLNode);
     if (element == nullptr) return 1;
     Ref<NodeArray> list = NodeArray::make();
     bool complete = static_cast<bool>(list);
@@ -159,11 +164,7 @@ unsigned int CZorvik_DomNode::SetAttributeForNode(const char* pAttributeName,
                static_cast<const void*>(pAttributeName), static_cast<const void*>(pAttributeValue));
         return 1;
     }
-    if (m_pXMLNode == nullptr) {
-        ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        return 1;
-    }
-    Element* element = elementOf(m_pXMLNode);
+    Element* element = elementOfWrapped(m_pXMLNode);
     if (element == nullptr) return 1;
     const std::optional<std::string> name = Zorvik_Util::cstrtostring(pAttributeName);
     const std::optional<std::string> value = Zorvik_Util::cstrtostring(pAttributeValue);
@@ -222,11 +223,7 @@ unsigned int CZorvik_DomNode::RemoveAttributeNode(const char* pAttributeName) {
         ZV_LOG('e', 0, "pAttributeName is NULL.");
         return 1;
     }
-    if (m_pXMLNode == nullptr) {
-        ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        return 1;
-    }
-    Element* element = elementOf(m_pXMLNode);
+    Element* element = elementOfWrapped(m_pXMLNode);
     if (element == nullptr) return 1;
     const std::optional<std::string> name = Zorvik_Util::cstrtostring(pAttributeName);
     if (!name) {

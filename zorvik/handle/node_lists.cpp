@@ -30,11 +30,16 @@ CZorvik_DomNodeList* wrapList(void* list, bool logAllocation) {
     return wrapper;
 }
 
-// The shared tail of the three element-list functions, once the adapter has
-// made its list.
-unsigned long deliverElementList(void* list, void** pOutElements, unsigned long elementsBufSize,
-                                 unsigned long* pCount, unsigned int* pErrCode,
-                                 bool logAllocation) {
+// The shared tail of the three element-list functions: the adapter's code
+// `fetched` and, when that is kOk, the list it made.
+unsigned long deliverElementList(unsigned int fetched, void* list, void** pOutElements,
+                                 unsigned long elementsBufSize, unsigned long* pCount,
+                                 unsigned int* pErrCode, bool logAllocation) {
+    *pErrCode = fetched;
+    if (fetched != zorvik::kOk) {
+        *pCount = 0;
+        return 0;
+    }
     CZorvik_DomNodeList* wrapper = wrapList(list, logAllocation);
     if (wrapper == nullptr) {
         *pErrCode = zorvik::kFailed;
@@ -148,13 +153,9 @@ unsigned long GetElementsByElementName(void* element, const char* pElementName, 
         return 0;
     }
     void* list = nullptr;
-    *pErrCode = nodeOf(element)->GetChildElementNodesForName(pElementName, &list);
-    if (*pErrCode != zorvik::kOk) {
-        *pReadedNumElements = 0;
-        return 0;
-    }
-    return deliverElementList(list, pOutElements, elementsBufSize, pReadedNumElements, pErrCode,
-                              false);
+    const unsigned int fetched = nodeOf(element)->GetChildElementNodesForName(pElementName, &list);
+    return deliverElementList(fetched, list, pOutElements, elementsBufSize, pReadedNumElements,
+                              pErrCode, false);
 }
 
 unsigned long GetAllChildElements(void* element, void** pOutElements, unsigned long elementsBufSize,
@@ -166,13 +167,9 @@ unsigned long GetAllChildElements(void* element, void** pOutElements, unsigned l
         return 0;
     }
     void* list = nullptr;
-    *pErrCode = nodeOf(element)->GetAllChildElementNodes(&list);
-    if (*pErrCode != zorvik::kOk) {
-        *pReadedNumElements = 0;
-        return 0;
-    }
-    return deliverElementList(list, pOutElements, elementsBufSize, pReadedNumElements, pErrCode,
-                              true);
+    const unsigned int fetched = nodeOf(element)->GetAllChildElementNodes(&list);
+    return deliverElementList(fetched, list, pOutElements, elementsBufSize, pReadedNumElements,
+                              pErrCode, true);
 }
 
 unsigned long GetAttributes(void* element, void** pOutElements, unsigned long elementsBufSize,
@@ -184,12 +181,9 @@ unsigned long GetAttributes(void* element, void** pOutElements, unsigned long el
         return 0;
     }
     void* list = nullptr;
-    *pErrCode = nodeOf(element)->GetAttributeNodes(&list);
-    if (*pErrCode != zorvik::kOk) {
-        *pNumAttribute = 0;
-        return 0;
-    }
-    return deliverElementList(list, pOutElements, elementsBufSize, pNumAttribute, pErrCode, true);
+    const unsigned int fetched = nodeOf(element)->GetAttributeNodes(&list);
+    return deliverElementList(fetched, list, pOutElements, elementsBufSize, pNumAttribute, pErrCode,
+                              true);
 }
 
 unsigned int SelectNodes(void* document, const char* pXPath, void** pOutElements,

@@ -8,6 +8,18 @@
 #include "zorvik/zv_traverser.hpp"
 #include "zv_traverser/handle_array.h"
 
+namespace {
+
+// The array for the second call of a list's two, or none after the record.
+void** handleArrayFor(unsigned long count) {
+    void** handles = newHandleArray(count);
+    if (handles == nullptr)
+        ZV_LOG('e', 0, "memory shortage for PNODE[%u].", static_cast<unsigned int>(count));
+    return handles;
+}
+
+}  // namespace
+
 CZvTraverser* CZvTraverser::getParent() {
     if (isAttribute()) return selectNodes("..", nullptr);
     unsigned int code = 1;
@@ -65,9 +77,8 @@ CZvTraverser* CZvTraverser::getNodeList(ZvNodeListFetch fetch) {
         setLastError(ZV_ERR_NONE);
         return nullptr;
     }
-    void** handles = newHandleArray(count);
+    void** handles = handleArrayFor(count);
     if (handles == nullptr) {
-        ZV_LOG('e', 0, "memory shortage for PNODE[%u].", static_cast<unsigned int>(count));
         setLastError(ZV_ERR_MEMORY);
         return nullptr;
     }
@@ -105,9 +116,8 @@ CZvTraverser* CZvTraverser::selectNodes(const char* pszXPath, const char* pszNam
         setLastError(ZV_ERR_NONE);
         return nullptr;
     }
-    void** handles = newHandleArray(count);
+    void** handles = handleArrayFor(count);
     if (handles == nullptr) {
-        ZV_LOG('e', 0, "memory shortage for PNODE[%u].", static_cast<unsigned int>(count));
         setLastError(ZV_ERR_MEMORY);
         return nullptr;
     }
