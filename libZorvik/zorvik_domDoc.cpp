@@ -90,6 +90,8 @@ void store(Ref<Document> document, Document*& slot) {
 bool storeLoaded(zorvik::engine::ParseResult result, Document*& slot) {
     if (result.error == zorvik::engine::kEntityLimitExceeded)
         ZV_LOG('e', 0, "Entity expansion past the limit.");
+    if (result.error == zorvik::engine::kUnreadEntity)
+        ZV_LOG('e', 0, "An entity declared in a DTD that is never read is referenced.");
     if (!result.document) {
         ZV_LOG('e', 0, "[NSXMLDocument initWithData: options: error:] failed.");
         return false;

@@ -22,6 +22,7 @@ namespace zorvik {
 namespace engine {
 
 static_assert(kEntityLimitExceeded == XML_ERR_ENTITY_LOOP, "libxml2's number");
+static_assert(kUnreadEntity == XML_WAR_UNDECLARED_ENTITY, "libxml2's number");
 
 namespace {
 
@@ -51,6 +52,9 @@ struct ParseSession {
     size_t inputLength = 0;
     long fatalError = 0;
     long firstError = 0;
+    // An entity was referenced whose text lies in a DTD that is never read:
+    // its text would be lost without a trace.
+    bool unreadEntity = false;
 };
 
 ParseSession& sessionOf(void* ctx) {
@@ -62,6 +66,7 @@ void recordError(void* ctx, xmlErrorPtr error) {
     // libxml2 goes on after some of its failed allocations, with part of the
     // input skipped: such a parse never gives a document.
     if (error->code == XML_ERR_NO_MEMORY) session.outOfMemory = true;
+    if (error->code == XML_WAR_UNDECLARED_ENTITY) session.unreadEntity = true;
     if (error->level == XML_ERR_FATAL && session.fatalError == 0) session.fatalError = error->code;
     if (error->level >= XML_ERR_ERROR && session.firstError == 0) session.firstError = error->code;
 }
@@ -335,6 +340,7 @@ ParseResult parse(const unsigned char* bytes, int length, unsigned long options)
         return parseValidating(bytes, length, options, session);
     if (!ctxt->wellFormed || session.outOfMemory || ctxt->myDoc == nullptr)
         return {{}, failureCode(session, *ctxt)};
+    if (session.unreadEntity) return {{}, kUnreadEntity};
     takeDeclarations(*ctxt->myDoc, session, session.builder.document());
     return {session.builder.finish(), 0};
 }

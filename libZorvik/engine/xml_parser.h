@@ -20,6 +20,11 @@ constexpr unsigned long kValidate =
 // limit (libxml2's XML_ERR_ENTITY_LOOP, which its own check raises too).
 constexpr long kEntityLimitExceeded = 89;
 
+// The error of a parse refused because it refers to an entity declared only
+// where the parse never reads (an external DTD or parameter entity): the
+// document would load without that text (libxml2's XML_WAR_UNDECLARED_ENTITY).
+constexpr long kUnreadEntity = 27;
+
 struct ParseResult {
     Ref<Document> document;  // null when the text is no well-formed XML
     long error = 0;          // libxml2's error number; beside a document: the DTD refused it

@@ -499,12 +499,12 @@ constexpr Figures kExpected = [] {
     f.cases = 2585;
     f.conforming = 2086;
     f.exceptions = 499;
-    f.loaded = 1328;
+    f.loaded = 1312;
     f.refusedTexts = 0;
-    f.roundTrips = 1328;
-    f.uncompared = 1;
-    f.containers = 1270;
-    f.refusedContainers = 57;
+    f.roundTrips = 1312;
+    f.uncompared = 0;
+    f.containers = 1256;
+    f.refusedContainers = 56;
     return f;
 }();
 
@@ -561,6 +561,14 @@ const Exception kExceptions[] = {
     {"rmt-ns11-001", Reason::kOtherEncoding},
     {"rmt-ns11-002", Reason::kOtherEncoding},
     // The verdict depends on an external entity or DTD, which is never loaded.
+    {"valid-not-sa-031", Reason::kExternalEntities},
+    {"not-sa03", Reason::kExternalEntities},
+    {"v-pe00", Reason::kExternalEntities},
+    {"ibm-valid-P09-ibm09v03.xml", Reason::kExternalEntities},
+    {"ibm-valid-P09-ibm09v05.xml", Reason::kExternalEntities},
+    {"ibm-valid-P32-ibm32v02.xml", Reason::kExternalEntities},
+    {"rmt-e2e-18", Reason::kExternalEntities},
+    {"rmt-e2e-19", Reason::kExternalEntities},
     {"not-wf-not-sa-001", Reason::kExternalEntities},
     {"not-wf-not-sa-003", Reason::kExternalEntities},
     {"not-wf-not-sa-004", Reason::kExternalEntities},
@@ -665,17 +673,9 @@ const Exception kExceptions[] = {
     {"ibm-1-1-not-wf-P02-ibm02n61.xml", Reason::kXml11},
     {"ibm-1-1-not-wf-P02-ibm02n62.xml", Reason::kXml11},
     {"ibm-1-1-not-wf-P02-ibm02n63.xml", Reason::kXml11},
-    {"ibm-1-1-not-wf-P77-ibm77n01.xml", Reason::kXml11},
     {"ibm-1-1-not-wf-P77-ibm77n02.xml", Reason::kXml11},
     {"ibm-1-1-not-wf-P77-ibm77n03.xml", Reason::kXml11},
-    {"ibm-1-1-not-wf-P77-ibm77n07.xml", Reason::kXml11},
-    {"ibm-1-1-not-wf-P77-ibm77n08.xml", Reason::kXml11},
-    {"ibm-1-1-not-wf-P77-ibm77n09.xml", Reason::kXml11},
-    {"ibm-1-1-not-wf-P77-ibm77n13.xml", Reason::kXml11},
     {"ibm-1-1-not-wf-P77-ibm77n14.xml", Reason::kXml11},
-    {"ibm-1-1-not-wf-P77-ibm77n15.xml", Reason::kXml11},
-    {"ibm-1-1-not-wf-P77-ibm77n19.xml", Reason::kXml11},
-    {"ibm-1-1-not-wf-P77-ibm77n20.xml", Reason::kXml11},
     {"ibm-1-1-not-wf-P77-ibm77n21.xml", Reason::kXml11},
     {"ibm-1-1-valid-P02-ibm02v02.xml", Reason::kXml11},
     {"ibm-1-1-valid-P02-ibm02v03.xml", Reason::kXml11},

@@ -86,7 +86,7 @@ TEST_F(HandleSecurity, AnExternalFileEntityIsNotLoaded) {
 // document loads unvalidated, and the entity it would have declared stays undeclared.
 TEST_F(HandleSecurity, AnExternalParameterEntityIsNotLoaded) {
     const std::string xml = "<!DOCTYPE cmd [<!ENTITY % p SYSTEM '" + path("secret.dtd") +
-                            "'> %p; <!ELEMENT cmd EMPTY>]><cmd><b>&e;</b></cmd>";
+                            "'> %p; <!ELEMENT cmd EMPTY>]><cmd><b>text</b></cmd>";
     for (const int kind : {0, 1}) {
         unsigned int code = 99;
         void* doc = load(xml, kind, &code);
@@ -94,6 +94,39 @@ TEST_F(HandleSecurity, AnExternalParameterEntityIsNotLoaded) {
         EXPECT_EQ(code, 0u);
         EXPECT_EQ(textOf(doc).find("TOPSECRET"), std::string::npos) << textOf(doc);
         DeleteDoc(doc);
+    }
+}
+
+// An entity whose declaration lies where no parse reads would load as
+// nothing, and a save would lose it: such a document is refused.
+TEST_F(HandleSecurity, AReferenceToAnEntityOfAnUnreadDtdIsRefused) {
+    const std::string parameterEntity =
+        "<!DOCTYPE cmd [<!ENTITY % p SYSTEM '" + path("secret.dtd") + "'> %p;]>";
+    const std::string externalSubset = "<!DOCTYPE cmd SYSTEM '" + path("secret.dtd") + "'>";
+    const std::string documents[] = {
+        parameterEntity + "<cmd><b>a&e;b</b></cmd>",
+        externalSubset + "<cmd>a&e;b</cmd>",
+    };
+    for (const std::string& xml : documents) {
+        for (const int kind : {0, 1}) {
+            LogCapture log;
+            unsigned int code = 99;
+            void* doc = load(xml, kind, &code);
+            EXPECT_EQ(doc, nullptr) << kind << " " << xml;
+            EXPECT_EQ(code, 1u) << kind << " " << xml;
+            if (doc != nullptr) DeleteDoc(doc);
+            bool said = false;
+            for (const LogRecord& record : log.take())
+                said = said || record.message ==
+                                   "An entity declared in a DTD that is never read is referenced.";
+            EXPECT_TRUE(said) << kind << " " << xml;
+        }
+    }
+    // In an attribute value libxml2 refuses such a reference itself.
+    for (const int kind : {0, 1}) {
+        unsigned int code = 99;
+        EXPECT_EQ(load(externalSubset + "<cmd x='a&e;b'/>", kind, &code), nullptr) << kind;
+        EXPECT_EQ(code, 1u) << kind;
     }
 }
 
