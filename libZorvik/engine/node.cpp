@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -29,7 +32,42 @@ bool isPrefix(const std::string& prefix) {
 
 std::atomic<long> liveNodes{0};
 
+// Positions and list sizes are 32-bit: a list stops growing there.
+constexpr size_t kMaxListSize = std::numeric_limits<std::uint32_t>::max();
+
+// A block of children: its capacity, then the slots.
+constexpr size_t kBlockHeader = sizeof(void*) > sizeof(size_t) ? sizeof(void*) : sizeof(size_t);
+
+size_t& blockCapacity(Node** slots) noexcept {
+    return *reinterpret_cast<size_t*>(reinterpret_cast<unsigned char*>(slots) - kBlockHeader);
+}
+
+// A block for `capacity` slots, or a block grown to it (its slots kept);
+// null when memory runs out, the old block then untouched.
+Node** resizeBlock(Node** slots, size_t capacity) noexcept {
+    if (capacity > (std::numeric_limits<size_t>::max() - kBlockHeader) / sizeof(Node*))
+        return nullptr;
+    void* old = slots != nullptr ? reinterpret_cast<unsigned char*>(slots) - kBlockHeader : nullptr;
+    void* block = std::realloc(old, kBlockHeader + capacity * sizeof(Node*));
+    if (block == nullptr) return nullptr;
+    Node** grown = reinterpret_cast<Node**>(static_cast<unsigned char*>(block) + kBlockHeader);
+    blockCapacity(grown) = capacity;
+    return grown;
+}
+
+void freeBlock(Node** slots) noexcept {
+    std::free(reinterpret_cast<unsigned char*>(slots) - kBlockHeader);
+}
+
+// Room for two at first spares the growth steps to there without the heap
+// of unused slots that a larger start leaves in every such parent.
+constexpr size_t kFirstBlockCapacity = 2;
+
 }  // namespace
+
+// An element fits a 96-byte heap chunk, a text node an 80-byte one.
+static_assert(sizeof(void*) != 8 || sizeof(Element) <= 88, "an element grew");
+static_assert(sizeof(void*) != 8 || sizeof(LeafNode) <= 72, "a text node grew");
 
 long liveNodeCount() noexcept { return liveNodes.load(std::memory_order_relaxed); }
 
@@ -62,7 +100,7 @@ void Node::changed() noexcept {
 void Node::adopt(Node& owned, size_t at) noexcept {
     assert(owned.parent_ == nullptr && "a node has one owner");
     owned.parent_ = this;
-    owned.position_ = at;
+    owned.position_ = static_cast<std::uint32_t>(at);
     if (owned.document_ != document_) owned.moveToDocument(document_);
     changed();
 }
@@ -73,8 +111,8 @@ void Node::moveToDocument(Document* document) noexcept {
         [document](Node& node) {
             node.document_ = document;
             if (Element* element = node.asElement()) {
-                for (Node* attribute : element->attributes_) attribute->document_ = document;
-                for (Node* declaration : element->namespaces_) declaration->document_ = document;
+                for (Node* owned : element->attributes()) owned->document_ = document;
+                for (Node* owned : element->namespaces()) owned->document_ = document;
             }
         },
         [](Node&) {});
@@ -98,8 +136,8 @@ void Node::disownInto(Node* node, Node*& pending) noexcept {
     }
 }
 
-void Node::renumber(std::vector<Node*>& nodes, size_t from) noexcept {
-    for (size_t i = from; i < nodes.size(); ++i) nodes[i]->position_ = i;
+void Node::renumber(NodeSpan nodes, size_t from) noexcept {
+    for (size_t i = from; i < nodes.size(); ++i) nodes[i]->position_ = static_cast<std::uint32_t>(i);
 }
 
 bool Node::stringValue(std::string& out) const noexcept {
@@ -126,7 +164,7 @@ size_t Node::index() const noexcept {
     // A child's position is where its owner's list holds it.
     assert([this] {
         const auto* owner = static_cast<const ParentNode*>(parent_);
-        const std::vector<Node*>& list =
+        const NodeSpan list =
             kind_ == Kind::Attribute   ? static_cast<const Element*>(owner)->attributes()
             : kind_ == Kind::Namespace ? static_cast<const Element*>(owner)->namespaces()
                                        : owner->children();
@@ -182,8 +220,7 @@ void Node::detach() noexcept {
     if (parent_ == nullptr) return;
     if (kind_ == Kind::Attribute || kind_ == Kind::Namespace) {
         Element* owner = static_cast<Element*>(parent_);
-        owner->removeFrom(kind_ == Kind::Attribute ? owner->attributes_ : owner->namespaces_,
-                          position_);
+        owner->removeFrom(kind_, position_);
     } else {
         static_cast<ParentNode*>(parent_)->removeChildAtIndex(position_);
     }
@@ -234,13 +271,37 @@ int kindNumber(const Node* node) noexcept {
 
 // ---- LeafNode
 
+namespace {
+
+// An instruction, attribute, namespace declaration or DTD: a leaf with a name.
+class NamedLeaf final : public LeafNode {
+public:
+    NamedLeaf(Kind kind, std::string&& name, std::string&& value) noexcept
+        : LeafNode(kind, false, std::move(value)), name_(std::move(name)) {}
+
+    const std::string* name() const noexcept override { return &name_; }
+
+private:
+    Ref<Node> shallowCopy() const override {
+        return orThrow(LeafNode::make(kind(), name_, value()));
+    }
+
+    std::string name_;
+};
+
+bool isUnnamed(Kind kind) noexcept { return kind == Kind::Text || kind == Kind::Comment; }
+
+}  // namespace
+
 Ref<LeafNode> LeafNode::make(Kind kind, std::string name, std::string value, bool cdata) noexcept {
+    if (isUnnamed(kind)) return makeUnnamed(kind, std::move(value), cdata);
     return Ref<LeafNode>::adopt(new (std::nothrow)
-                                    LeafNode(kind, cdata, std::move(name), std::move(value)));
+                                    NamedLeaf(kind, std::move(name), std::move(value)));
 }
 
-const std::string* LeafNode::name() const noexcept {
-    return kind() == Kind::Text || kind() == Kind::Comment ? nullptr : &name_;
+Ref<LeafNode> LeafNode::makeUnnamed(Kind kind, std::string value, bool cdata) noexcept {
+    assert(isUnnamed(kind) && "a kind without name");
+    return Ref<LeafNode>::adopt(new (std::nothrow) LeafNode(kind, cdata, std::move(value)));
 }
 
 bool LeafNode::setStringValue(std::string_view text) noexcept {
@@ -260,9 +321,13 @@ void LeafNode::appendText(const char* data, size_t length) {
     changed();
 }
 
-Ref<Node> LeafNode::shallowCopy() const { return orThrow(make(kind(), name_, value_, isCData())); }
+Ref<Node> LeafNode::shallowCopy() const { return orThrow(makeUnnamed(kind(), value_, isCData())); }
 
 // ---- ParentNode
+
+ParentNode::~ParentNode() {
+    if (childCount_ > 1) freeBlock(childSlots_);
+}
 
 bool ParentNode::accepts(const Node* child, const Node* replaced) const noexcept {
     if (child == nullptr || child->parent() != nullptr) return false;
@@ -290,25 +355,42 @@ bool ParentNode::accepts(const Node* child, const Node* replaced) const noexcept
     return true;
 }
 
-bool ParentNode::addChild(Node* child) noexcept { return insertChild(child, children_.size()); }
+bool ParentNode::growChildren() noexcept {
+    if (childCount_ == 0) return true;
+    if (childCount_ >= kMaxListSize) return false;
+    if (childCount_ == 1) {
+        Node** slots = resizeBlock(nullptr, kFirstBlockCapacity);
+        if (slots == nullptr) return false;
+        slots[0] = onlyChild_;
+        childSlots_ = slots;
+        return true;
+    }
+    const size_t capacity = blockCapacity(childSlots_);
+    if (childCount_ < capacity) return true;
+    Node** slots = resizeBlock(childSlots_, std::min(capacity * 2, kMaxListSize));
+    if (slots == nullptr) return false;
+    childSlots_ = slots;
+    return true;
+}
+
+bool ParentNode::addChild(Node* child) noexcept { return insertChild(child, childCount_); }
 
 bool ParentNode::insertChild(Node* child, size_t index) noexcept {
-    if (index > children_.size() || !accepts(child, nullptr)) return false;
-    try {
-        children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), child);
-    } catch (...) {
-        return false;
-    }
+    if (index > childCount_ || !accepts(child, nullptr) || !growChildren()) return false;
+    Node** slots = slotsAfterGrowth();
+    std::memmove(slots + index + 1, slots + index, (childCount_ - index) * sizeof(Node*));
+    slots[index] = child;
+    ++childCount_;
     child->retain();
     adopt(*child, index);
-    renumber(children_, index + 1);
+    renumber(children(), index + 1);
     return true;
 }
 
 bool ParentNode::replaceChildAtIndex(size_t index, Node* node) noexcept {
-    if (index >= children_.size() || !accepts(node, children_[index])) return false;
-    Node* old = children_[index];
-    children_[index] = node;
+    if (index >= childCount_ || !accepts(node, childData()[index])) return false;
+    Node* old = childData()[index];
+    childData()[index] = node;
     node->retain();
     adopt(*node, index);
     disown(old);
@@ -316,27 +398,45 @@ bool ParentNode::replaceChildAtIndex(size_t index, Node* node) noexcept {
 }
 
 bool ParentNode::removeChildAtIndex(size_t index) noexcept {
-    if (index >= children_.size()) return false;
-    Node* old = children_[index];
-    children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
-    renumber(children_, index);
+    if (index >= childCount_) return false;
+    Node** slots = childData();
+    Node* old = slots[index];
+    std::memmove(slots + index, slots + index + 1, (childCount_ - index - 1) * sizeof(Node*));
+    if (--childCount_ == 1) {  // the one left goes back in place
+        Node* only = slots[0];
+        freeBlock(slots);
+        onlyChild_ = only;
+    } else if (childCount_ == 0) {
+        onlyChild_ = nullptr;
+    }
+    renumber(children(), index);
     disown(old);
     return true;
 }
 
-// Most elements hold one or two nodes (a text, a pair of children): room for
-// two at first spares the growth steps to there without the heap of unused
-// slots that a larger start leaves in every such element.
-constexpr size_t kFirstCapacity = 2;
+void ParentNode::replaceAllChildren(Node* child) noexcept {
+    const uint32_t count = childCount_;
+    Node** const slots = childData();
+    Node* const only = onlyChild_;
+    onlyChild_ = child;
+    childCount_ = 1;
+    adopt(*child, 0);
+    if (count == 1) {
+        disown(only);
+    } else if (count > 1) {
+        for (uint32_t i = 0; i < count; ++i) disown(slots[i]);
+        freeBlock(slots);
+    }
+}
 
 void ParentNode::appendChild(Ref<Node> child) {
-    if (children_.capacity() == 0) children_.reserve(kFirstCapacity);
-    children_.push_back(child.get());
-    adopt(*child.leak(), children_.size() - 1);
+    if (!growChildren()) throw std::bad_alloc();
+    slotsAfterGrowth()[childCount_] = child.get();
+    adopt(*child.leak(), childCount_++);
 }
 
 void ParentNode::releaseOwned(Node*& pending) noexcept {
-    for (Node* child : children_) disownInto(child, pending);
+    for (Node* child : children()) disownInto(child, pending);
 }
 
 // ---- Element
@@ -345,64 +445,101 @@ Ref<Element> Element::make(std::string name) noexcept {
     return Ref<Element>::adopt(new (std::nothrow) Element(std::move(name)));
 }
 
+Element::~Element() { std::free(owned_); }
+
+NodeSpan Element::attributes() const noexcept {
+    if (owned_ == nullptr) return NodeSpan(nullptr, 0);
+    return NodeSpan(owned_->slots() + owned_->namespaces, owned_->attributes);
+}
+
+NodeSpan Element::namespaces() const noexcept {
+    if (owned_ == nullptr) return NodeSpan(nullptr, 0);
+    return NodeSpan(owned_->slots(), owned_->namespaces);
+}
+
 bool Element::setStringValue(std::string_view text) noexcept {
     Ref<Node> node = newText(text, false);
     if (!node) return false;
-    std::vector<Node*> content;
-    try {
-        content.push_back(node.get());
-    } catch (...) {
-        return false;
-    }
-    content.swap(children_);
-    adopt(*node.leak(), 0);
-    for (Node* old : content) disown(old);
+    replaceAllChildren(node.leak());
     return true;
 }
 
 Node* Element::attributeForName(std::string_view name) const noexcept {
-    for (Node* attribute : attributes_) {
+    for (Node* attribute : attributes()) {
         if (*attribute->name() == name) return attribute;
     }
     return nullptr;
 }
 
-bool Element::attach(std::vector<Node*>& list, Node* node, Kind kind) noexcept {
+bool Element::reserveOwned(size_t more) noexcept {
+    const size_t used = owned_ != nullptr ? size_t(owned_->namespaces) + owned_->attributes : 0;
+    const size_t capacity = owned_ != nullptr ? owned_->capacity : 0;
+    if (more <= capacity - used) return true;
+    if (more > kMaxListSize - used) return false;
+    const size_t wanted = std::min(std::max(used + more, capacity * 2), kMaxListSize);
+    if (wanted > (std::numeric_limits<size_t>::max() - sizeof(OwnedLists)) / sizeof(Node*))
+        return false;
+    void* block = std::realloc(owned_, sizeof(OwnedLists) + wanted * sizeof(Node*));
+    if (block == nullptr) return false;
+    owned_ = static_cast<OwnedLists*>(block);
+    if (used == 0) owned_->namespaces = owned_->attributes = 0;
+    owned_->capacity = static_cast<std::uint32_t>(wanted);
+    return true;
+}
+
+bool Element::attach(Kind kind, Node* node) noexcept {
     if (node == nullptr || node->kind() != kind || node->parent() != nullptr) return false;
     const std::string& name = *node->name();
+    const NodeSpan list = kind == Kind::Attribute ? attributes() : namespaces();
     size_t at = 0;
     while (at < list.size() && *list[at]->name() != name) ++at;
-    if (at == list.size()) {
-        try {
-            list.push_back(nullptr);
-        } catch (...) {
-            return false;
+    Node* old = nullptr;
+    if (at < list.size()) {
+        Node** slot = owned_->slots() + (kind == Kind::Attribute ? owned_->namespaces : 0) + at;
+        old = *slot;
+        *slot = node;
+    } else {
+        if (!reserveOwned(1)) return false;
+        Node** slots = owned_->slots();
+        if (kind == Kind::Namespace) {
+            // The attributes after the declarations move up by one.
+            std::memmove(slots + owned_->namespaces + 1, slots + owned_->namespaces,
+                         owned_->attributes * sizeof(Node*));
+            slots[owned_->namespaces++] = node;
+        } else {
+            slots[owned_->namespaces + owned_->attributes++] = node;
         }
     }
-    Node* old = list[at];
-    list[at] = node;
     node->retain();
     adopt(*node, at);
     if (old != nullptr) disown(old);  // the same name gives way
     return true;
 }
 
-bool Element::addAttribute(Node* attribute) noexcept {
-    return attach(attributes_, attribute, Kind::Attribute);
-}
+bool Element::addAttribute(Node* attribute) noexcept { return attach(Kind::Attribute, attribute); }
 
 bool Element::addNamespace(Node* declaration) noexcept {
-    return attach(namespaces_, declaration, Kind::Namespace);
+    return attach(Kind::Namespace, declaration);
 }
 
 void Element::removeAttributeForName(std::string_view name) noexcept {
-    if (Node* attribute = attributeForName(name)) removeFrom(attributes_, attribute->index());
+    if (Node* attribute = attributeForName(name)) removeFrom(Kind::Attribute, attribute->index());
 }
 
-void Element::removeFrom(std::vector<Node*>& list, size_t at) noexcept {
-    Node* old = list[at];
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
-    renumber(list, at);
+void Element::removeFrom(Kind kind, size_t at) noexcept {
+    Node** slots = owned_->slots();
+    const size_t first = kind == Kind::Attribute ? owned_->namespaces : 0;
+    const size_t total = size_t(owned_->namespaces) + owned_->attributes;
+    Node* old = slots[first + at];
+    std::memmove(slots + first + at, slots + first + at + 1,
+                 (total - first - at - 1) * sizeof(Node*));
+    if (kind == Kind::Attribute) {
+        --owned_->attributes;
+        renumber(attributes(), at);
+    } else {
+        --owned_->namespaces;
+        renumber(namespaces(), at);
+    }
     disown(old);
 }
 
@@ -410,7 +547,7 @@ const std::string* Element::namespaceURIForPrefix(std::string_view prefix) const
     for (const Node* node = this; node != nullptr; node = node->parent()) {
         const Element* element = node->asElement();
         if (element == nullptr) break;
-        for (const Node* declaration : element->namespaces_) {
+        for (const Node* declaration : element->namespaces()) {
             if (*declaration->name() == prefix)
                 return &static_cast<const LeafNode*>(declaration)->value();
         }
@@ -418,25 +555,38 @@ const std::string* Element::namespaceURIForPrefix(std::string_view prefix) const
     return nullptr;
 }
 
-void Element::appendOwned(std::vector<Node*>& list, Ref<Node> node) {
-    if (list.capacity() == 0) list.reserve(kFirstCapacity);
-    list.push_back(node.get());
-    adopt(*node.leak(), list.size() - 1);
+void Element::appendOwned(Kind kind, Ref<Node> node) {
+    if (!reserveOwned(1)) throw std::bad_alloc();
+    Node** slots = owned_->slots();
+    size_t at;
+    if (kind == Kind::Namespace) {
+        std::memmove(slots + owned_->namespaces + 1, slots + owned_->namespaces,
+                     owned_->attributes * sizeof(Node*));
+        at = owned_->namespaces++;
+        slots[at] = node.get();
+    } else {
+        at = owned_->attributes++;
+        slots[owned_->namespaces + at] = node.get();
+    }
+    adopt(*node.leak(), at);
 }
 
 Ref<Node> Element::shallowCopy() const {
     Ref<Element> copied = orThrow(make(name_));
-    for (const Node* declaration : namespaces_)
-        copied->appendOwned(copied->namespaces_, orThrow(declaration->copy()));
-    for (const Node* attribute : attributes_)
-        copied->appendOwned(copied->attributes_, orThrow(attribute->copy()));
+    const NodeSpan declarations = namespaces();
+    const NodeSpan attributeList = attributes();
+    if (!copied->reserveOwned(declarations.size() + attributeList.size())) throw std::bad_alloc();
+    for (const Node* declaration : declarations)
+        copied->appendOwned(Kind::Namespace, orThrow(declaration->copy()));
+    for (const Node* attribute : attributeList)
+        copied->appendOwned(Kind::Attribute, orThrow(attribute->copy()));
     return copied;
 }
 
 void Element::releaseOwned(Node*& pending) noexcept {
     ParentNode::releaseOwned(pending);
-    for (Node* attribute : attributes_) disownInto(attribute, pending);
-    for (Node* declaration : namespaces_) disownInto(declaration, pending);
+    for (Node* attribute : attributes()) disownInto(attribute, pending);
+    for (Node* declaration : namespaces()) disownInto(declaration, pending);
 }
 
 // ---- Document
@@ -448,7 +598,7 @@ Ref<Document> Document::make() noexcept {
 }
 
 Element* Document::rootElement() const noexcept {
-    for (Node* child : children_) {
+    for (Node* child : children()) {
         if (Element* element = child->asElement()) return element;
     }
     return nullptr;
@@ -566,7 +716,7 @@ Ref<Node> namespaceWithName(std::string_view prefix, std::string_view uri) noexc
 
 Ref<Node> newText(std::string_view text, bool cdata) noexcept {
     try {
-        return LeafNode::make(Kind::Text, std::string(), std::string(text), cdata);
+        return LeafNode::makeUnnamed(Kind::Text, std::string(text), cdata);
     } catch (...) {
         return {};
     }

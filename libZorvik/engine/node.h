@@ -35,9 +35,28 @@ const char* kindName(Kind kind) noexcept;
 
 class LeafNode;
 class ParentNode;
+class Node;
 class Element;
 class Document;
 class XPathView;
+
+// One of a node's lists (children, attributes, namespaces) as its callers see
+// it; valid until that list changes.
+class NodeSpan {
+public:
+    NodeSpan(Node* const* nodes, size_t size) noexcept : nodes_(nodes), size_(size) {}
+    Node* const* begin() const noexcept { return nodes_; }
+    Node* const* end() const noexcept { return nodes_ + size_; }
+    size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    Node* operator[](size_t index) const noexcept { return nodes_[index]; }
+    Node* front() const noexcept { return nodes_[0]; }
+    Node* back() const noexcept { return nodes_[size_ - 1]; }
+
+private:
+    Node* const* nodes_;
+    size_t size_;
+};
 
 class Node {
 public:
@@ -105,7 +124,7 @@ protected:
     // Makes this node the owner of a parentless node, at position `at` of
     // one of its lists (children, attributes or namespaces).
     void adopt(Node& owned, size_t at) noexcept;
-    static void renumber(std::vector<Node*>& nodes, size_t from) noexcept;
+    static void renumber(NodeSpan nodes, size_t from) noexcept;
     // Gives up the owner's reference of a node leaving it.
     static void disown(Node* node) noexcept;
     static void disownInto(Node* node, Node*& pending) noexcept;
@@ -115,14 +134,16 @@ private:
     void moveToDocument(Document* document) noexcept;
     friend class Document;  // its own document
 
-    unsigned int references_ = 1;
-    Kind kind_;
-    bool cdata_;
-    size_t position_ = 0;
+    // The members are ordered so that a node takes as few bytes as it can:
+    // the ones of a subclass begin in the room the last two leave.
+    std::uint32_t references_ = 1;
+    std::uint32_t position_ = 0;
     Node* parent_ = nullptr;  // weak; doubles as the link of the pending list while dying
     // Weak: the document whose tree holds this node (a document: itself), so
     // that an edit reaches its generation without a walk up the tree.
     Document* document_ = nullptr;
+    Kind kind_;
+    bool cdata_;
 };
 
 // The kind number of a node, 0 for none.
@@ -133,32 +154,39 @@ int kindNumber(const Node* node) noexcept;
 long liveNodeCount() noexcept;
 
 // Text, CDATA, comment, processing instruction, attribute, namespace and DTD.
-class LeafNode final : public Node {
+// Text and comments have no name, and their nodes keep none; the other kinds
+// are a subclass that adds it.
+class LeafNode : public Node {
 public:
     // Engine-internal: no check of names (the parser's are checked already).
+    // A name given for text or a comment is not kept.
     static Ref<LeafNode> make(Kind kind, std::string name, std::string value,
                               bool cdata = false) noexcept;
+    // Text, CDATA or a comment.
+    static Ref<LeafNode> makeUnnamed(Kind kind, std::string value, bool cdata = false) noexcept;
 
-    const std::string* name() const noexcept override;
     const std::string& value() const noexcept { return value_; }
     bool setStringValue(std::string_view text) noexcept override;
 
-private:
-    LeafNode(Kind kind, bool cdata, std::string&& name, std::string&& value) noexcept
-        : Node(kind, cdata), name_(std::move(name)), value_(std::move(value)) {}
+protected:
+    LeafNode(Kind kind, bool cdata, std::string&& value) noexcept
+        : Node(kind, cdata), value_(std::move(value)) {}
     Ref<Node> shallowCopy() const override;
+
+private:
     void releaseOwned(Node*&) noexcept override {}
     // Joins consecutive text while parsing; throws std::bad_alloc.
     void appendText(const char* data, size_t length);
     friend class TreeBuilder;
 
-    std::string name_;
     std::string value_;
 };
 
 class ParentNode : public Node {
 public:
-    const std::vector<Node*>& children() const noexcept { return children_; }
+    NodeSpan children() const noexcept {
+        return NodeSpan(childCount_ <= 1 ? &onlyChild_ : childSlots_, childCount_);
+    }
 
     // Each takes a parentless node and gives the tree its own reference; the
     // caller keeps its reference. Refused (false): a document, attribute,
@@ -172,16 +200,31 @@ public:
 
 protected:
     using Node::Node;
+    ~ParentNode() override;
     void releaseOwned(Node*& pending) noexcept override;
     // Appends to a node being built (parsed or copied); throws std::bad_alloc.
     void appendChild(Ref<Node> child);
+    // A parentless `child` takes the place of all children, which go.
+    void replaceAllChildren(Node* child) noexcept;
     friend class Node;         // copy
     friend class TreeBuilder;  // parsing
 
-    std::vector<Node*> children_;
-
 private:
     bool accepts(const Node* child, const Node* replaced) const noexcept;
+    Node** childData() noexcept { return childCount_ <= 1 ? &onlyChild_ : childSlots_; }
+    // Room for one more child; false when memory runs out. A second child
+    // moves the first into a block while the count still says one:
+    // slotsAfterGrowth() is where the children are until the count moves on.
+    bool growChildren() noexcept;
+    Node** slotsAfterGrowth() noexcept { return childCount_ == 0 ? &onlyChild_ : childSlots_; }
+
+    // Most elements have one child or none: it is kept in place, and only a
+    // second one takes a block of the heap, whose first word is its capacity.
+    std::uint32_t childCount_ = 0;
+    union {
+        Node* onlyChild_ = nullptr;  // up to one child
+        Node** childSlots_;          // more: the slots of the block
+    };
 };
 
 class Element final : public ParentNode {
@@ -192,8 +235,8 @@ public:
     const std::string& qualifiedName() const noexcept { return name_; }
     bool setStringValue(std::string_view text) noexcept override;
 
-    const std::vector<Node*>& attributes() const noexcept { return attributes_; }
-    const std::vector<Node*>& namespaces() const noexcept { return namespaces_; }
+    NodeSpan attributes() const noexcept;
+    NodeSpan namespaces() const noexcept;
     Node* attributeForName(std::string_view name) const noexcept;
 
     // Attaches a parentless attribute; one of the same name gives way to it.
@@ -208,20 +251,32 @@ public:
     const std::string* namespaceURIForPrefix(std::string_view prefix) const noexcept;
 
 private:
+    // The namespace declarations and then the attributes, in one block of
+    // the heap that an element without either does without.
+    struct alignas(Node*) OwnedLists {
+        std::uint32_t namespaces;
+        std::uint32_t attributes;
+        std::uint32_t capacity;
+        Node** slots() noexcept { return reinterpret_cast<Node**>(this + 1); }
+    };
+
     explicit Element(std::string&& name) noexcept
         : ParentNode(Kind::Element, false), name_(std::move(name)) {}
+    ~Element() override;
     Ref<Node> shallowCopy() const override;
     void releaseOwned(Node*& pending) noexcept override;
-    bool attach(std::vector<Node*>& list, Node* node, Kind kind) noexcept;
-    void removeFrom(std::vector<Node*>& list, size_t at) noexcept;
+    // `kind` (attribute or namespace) names the list.
+    bool attach(Kind kind, Node* node) noexcept;
+    void removeFrom(Kind kind, size_t at) noexcept;
+    // Room for `more` nodes in both lists; false when memory runs out.
+    bool reserveOwned(size_t more) noexcept;
     // Appends to an element being built (parsed or copied); throws std::bad_alloc.
-    void appendOwned(std::vector<Node*>& list, Ref<Node> node);
+    void appendOwned(Kind kind, Ref<Node> node);
     friend class Node;  // detach, moveToDocument
     friend class TreeBuilder;
 
     std::string name_;
-    std::vector<Node*> attributes_;
-    std::vector<Node*> namespaces_;
+    OwnedLists* owned_ = nullptr;
 };
 
 class Document final : public ParentNode {

@@ -35,7 +35,7 @@ bool dropsBlank(const xmlParserCtxt& ctxt, const ParentNode& parent) {
     const xmlChar* next = ctxt.input->cur;
     while (IS_BLANK_CH(*next)) ++next;
     if (next[0] != '<') return false;
-    const std::vector<Node*>& children = parent.children();
+    const NodeSpan children = parent.children();
     if (children.empty()) return !(next[0] == '<' && next[1] == '/');
     return !isPlainText(children.back()) && !isPlainText(children.front());
 }

@@ -29,22 +29,19 @@ void TreeBuilder::startElement(std::string name) {
 }
 
 void TreeBuilder::addNamespace(std::string prefix, std::string uri) {
-    Element& element = openElement();
-    element.appendOwned(
-        element.namespaces_,
+    openElement().appendOwned(
+        Kind::Namespace,
         orThrow(LeafNode::make(Kind::Namespace, std::move(prefix), std::move(uri))));
 }
 
 void TreeBuilder::expect(size_t namespaces, size_t attributes) {
-    Element& element = openElement();
-    if (namespaces > 0) element.namespaces_.reserve(namespaces);
-    if (attributes > 0) element.attributes_.reserve(attributes);
+    if (namespaces + attributes > 0 && !openElement().reserveOwned(namespaces + attributes))
+        throw std::bad_alloc();
 }
 
 void TreeBuilder::addAttribute(std::string name, std::string value) {
-    Element& element = openElement();
-    element.appendOwned(
-        element.attributes_,
+    openElement().appendOwned(
+        Kind::Attribute,
         orThrow(LeafNode::make(Kind::Attribute, std::move(name), std::move(value))));
 }
 
@@ -52,7 +49,7 @@ void TreeBuilder::endElement() { current_ = static_cast<ParentNode*>(current_->p
 
 void TreeBuilder::text(const char* data, size_t length, bool cdata) {
     if (current_->kind() != Kind::Element) return;
-    const std::vector<Node*>& children = current_->children();
+    const NodeSpan children = current_->children();
     if (!children.empty()) {
         Node* last = children.back();
         if (last->kind() == Kind::Text && last->isCData() == cdata) {
@@ -60,11 +57,11 @@ void TreeBuilder::text(const char* data, size_t length, bool cdata) {
             return;
         }
     }
-    append(orThrow(LeafNode::make(Kind::Text, std::string(), std::string(data, length), cdata)));
+    append(orThrow(LeafNode::makeUnnamed(Kind::Text, std::string(data, length), cdata)));
 }
 
 void TreeBuilder::comment(const char* text) {
-    append(orThrow(LeafNode::make(Kind::Comment, std::string(), textOrEmpty(text))));
+    append(orThrow(LeafNode::makeUnnamed(Kind::Comment, textOrEmpty(text))));
 }
 
 void TreeBuilder::processingInstruction(const char* target, const char* data) {
