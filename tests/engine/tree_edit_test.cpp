@@ -231,6 +231,70 @@ TEST(EngineTree, AttributesAndNamespaces) {
     EXPECT_EQ(child->namespaceURIForPrefix("p"), nullptr);
 }
 
+// Lists of zero, one and a few nodes are kept in different ways: each step
+// across those sizes keeps order, indices and parents.
+TEST(EngineTree, ListsKeepOrderAcrossTheirSizes) {
+    Ref<Element> parent = elementWithName("p");
+    Ref<Element> a = elementWithName("a");
+    Ref<Element> b = elementWithName("b");
+    Ref<Element> c = elementWithName("c");
+    using Names = std::vector<std::string>;
+    ASSERT_TRUE(parent->addChild(b.get()));
+    EXPECT_EQ(childNames(*parent), Names({"b"}));
+    ASSERT_TRUE(parent->insertChild(a.get(), 0));
+    EXPECT_EQ(childNames(*parent), Names({"a", "b"}));
+    ASSERT_TRUE(parent->removeChildAtIndex(0));
+    EXPECT_EQ(childNames(*parent), Names({"b"}));
+    ASSERT_TRUE(parent->addChild(a.get()));
+    ASSERT_TRUE(parent->insertChild(c.get(), 1));
+    EXPECT_EQ(childNames(*parent), Names({"b", "c", "a"}));
+    ASSERT_TRUE(parent->removeChildAtIndex(1));
+    ASSERT_TRUE(parent->removeChildAtIndex(1));
+    EXPECT_EQ(childNames(*parent), Names({"b"}));
+    ASSERT_TRUE(parent->replaceChildAtIndex(0, c.get()));
+    EXPECT_EQ(childNames(*parent), Names({"c"}));
+    ASSERT_TRUE(parent->addChild(b.get()));
+    ASSERT_TRUE(parent->setStringValue("text"));
+    EXPECT_EQ(childNames(*parent), Names({"text"}));
+    EXPECT_EQ(b->parent(), nullptr);
+    EXPECT_EQ(c->parent(), nullptr);
+
+    // Declarations and attributes share one store: edits of one list leave
+    // the other as it was.
+    auto names = [](NodeSpan list) {
+        Names out;
+        for (size_t i = 0; i < list.size(); ++i) {
+            out.push_back(nameOf(*list[i]) + "=" + textOf(*list[i]));
+            EXPECT_EQ(list[i]->index(), i);
+        }
+        return out;
+    };
+    std::vector<Ref<Node>> held;
+    auto attribute = [&](const char* name, const char* value) {
+        held.push_back(attributeWithName(name, value));
+        return parent->addAttribute(held.back().get());
+    };
+    auto declaration = [&](const char* prefix, const char* uri) {
+        held.push_back(namespaceWithName(prefix, uri));
+        return parent->addNamespace(held.back().get());
+    };
+    ASSERT_TRUE(attribute("x", "1"));
+    ASSERT_TRUE(attribute("y", "2"));
+    ASSERT_TRUE(declaration("p", "urn:p"));
+    ASSERT_TRUE(attribute("z", "3"));
+    ASSERT_TRUE(declaration("q", "urn:q"));
+    ASSERT_TRUE(declaration("p", "urn:p2"));
+    EXPECT_EQ(names(parent->namespaces()), Names({"p=urn:p2", "q=urn:q"}));
+    EXPECT_EQ(names(parent->attributes()), Names({"x=1", "y=2", "z=3"}));
+    parent->namespaces()[0]->detach();
+    parent->removeAttributeForName("y");
+    EXPECT_EQ(names(parent->namespaces()), Names({"q=urn:q"}));
+    EXPECT_EQ(names(parent->attributes()), Names({"x=1", "z=3"}));
+    Ref<Node> copied = parent->copy();
+    EXPECT_EQ(names(copied->asElement()->namespaces()), Names({"q=urn:q"}));
+    EXPECT_EQ(names(copied->asElement()->attributes()), Names({"x=1", "z=3"}));
+}
+
 TEST(EngineTree, NewNodesNeedXmlNames) {
     for (const char* name : {"cmd", "p:item", "a.b-c_d", "\xE6\x97\xA5\xE6\x9C\xAC", "_x"})
         EXPECT_TRUE(elementWithName(name)) << name;
