@@ -18,6 +18,7 @@ using zorvik::engine::Document;
 using zorvik::engine::Element;
 using zorvik::engine::Node;
 using zorvik::engine::Ref;
+using zorvik::engine::TextMeasure;
 
 namespace {
 
@@ -33,48 +34,62 @@ static_assert(kLoadOptions == 0x1002000 && kSerializeOptions == 0x60000, "platfo
 const zorvik::engine::WriterOptions kWriterOptions = {
     zorvik::engine::StandaloneDeclaration::Omitted, true};
 
-// The document's bytes, made afresh; none when the engine cannot serialize it.
-std::optional<std::string> serialize(const Document& document) {
-    std::string text;
+// The document's bytes and their measure, made afresh; false when the
+// engine cannot serialize it.
+bool serialize(const Document& document, std::string& text, TextMeasure& measure) {
     zorvik::engine::WriteFailure failure = zorvik::engine::WriteFailure::None;
-    if (!zorvik::engine::XMLDataWithOptions(document, kSerializeOptions, kWriterOptions, text,
-                                            &failure)) {
-        if (failure == zorvik::engine::WriteFailure::Unencodable)
-            ZV_LOG('e', 0,
-                   "The text cannot be written in its declared encoding[%s]: a name, comment, "
-                   "processing instruction or the DTD holds characters it cannot carry in 7-bit "
-                   "bytes, or it does not write ASCII as ASCII.",
-                   document.characterEncoding().c_str());
-        return std::nullopt;
-    }
-    return text;
+    if (zorvik::engine::XMLDataWithOptions(document, kSerializeOptions, kWriterOptions, text,
+                                           &failure, &measure))
+        return true;
+    if (failure == zorvik::engine::WriteFailure::Unencodable)
+        ZV_LOG('e', 0,
+               "The text cannot be written in its declared encoding[%s]: a name, comment, "
+               "processing instruction or the DTD holds characters it cannot carry in 7-bit "
+               "bytes, or it does not write ASCII as ASCII.",
+               document.characterEncoding().c_str());
+    return false;
 }
 
 // The bytes a size query kept for the fill that follows it, while the
 // document is unchanged since; otherwise made afresh.
-std::optional<std::string> serializedBytes(const Document& document) {
-    std::string kept;
-    if (document.takeBytes(kept)) return std::optional<std::string>(std::move(kept));
-    return serialize(document);
+bool serializedBytes(const Document& document, std::string& text, TextMeasure& measure) {
+    return document.takeBytes(text, measure) || serialize(document, text, measure);
 }
 
-constexpr std::string_view kEndMarker = "</cmd>";
+// The container text as a size query left it for the fill, or afresh: its
+// bytes (`made`), or only its measure when it is to be written straight
+// into the caller's buffer. False when it cannot be written.
+bool containerText(const Document& document, std::string& text, TextMeasure& measure, bool& made) {
+    made = false;
+    if (document.takeMeasure(measure)) return true;
+    if (document.takeBytes(text, measure)) {
+        made = true;
+        return true;
+    }
+    if (document.serializedSizeHint() >= zorvik::engine::kWriteStraightFrom &&
+        zorvik::engine::measureXMLData(document, kSerializeOptions, kWriterOptions, measure))
+        return true;
+    made = true;
+    return serialize(document, text, measure);
+}
+
+constexpr char kNotCmdRoot[] =
+    "The root element is not cmd: the container would not end where it does.";
+constexpr char kNodesAfterRoot[] =
+    "Nodes after the root element would read back as application data.";
+constexpr char kMarkerInside[] =
+    "A comment, processing instruction or the DTD holds \"</cmd>\": the container would end "
+    "there.";
 
 // A container is cut behind the first "</cmd>": it reads back as written
-// only when that is the root's end tag and nothing follows it. Null when
-// the text can travel so, else why not.
-const char* containerFault(const std::string& text, const Document& document) {
+// only when that is the root's end tag and nothing follows it. With a root
+// "cmd", whose end tag is one "</cmd>", the first one ends the text only
+// when no other stands inside. Null when the text can travel so, else why not.
+const char* containerFault(const TextMeasure& measure, const Document& document) {
     const Element* root = document.rootElement();
-    if (root == nullptr || root->qualifiedName() != "cmd")
-        return "The root element is not cmd: the container would not end where it does.";
-    const size_t marker = text.find(kEndMarker);
-    if (marker == std::string::npos || marker + kEndMarker.size() != text.size()) {
-        if (text.size() < kEndMarker.size() ||
-            text.compare(text.size() - kEndMarker.size(), kEndMarker.size(), kEndMarker) != 0)
-            return "Nodes after the root element would read back as application data.";
-        return "A comment, processing instruction or the DTD holds \"</cmd>\": the container "
-               "would end there.";
-    }
+    if (root == nullptr || root->qualifiedName() != "cmd") return kNotCmdRoot;
+    if (!measure.endsWithEndMarker) return kNodesAfterRoot;
+    if (measure.endMarkerInside) return kMarkerInside;
     return nullptr;
 }
 
@@ -163,12 +178,13 @@ bool CZorvik_DomDoc::SaveDoc(const char* pszXmlFileName) {
         ZV_LOG('e', 0, "Convert C String to NSString failed.");
         return false;
     }
-    const std::optional<std::string> data = serialize(*m_pXMLdata);
-    if (!data) {
+    std::string data;
+    TextMeasure measure;
+    if (!serialize(*m_pXMLdata, data, measure)) {
         ZV_LOG('e', 0, "create XMLData failed.");
         return false;
     }
-    if (!plinth::os::writeFileAtomically(path->c_str(), data->data(), data->size())) {
+    if (!plinth::os::writeFileAtomically(path->c_str(), data.data(), data.size())) {
         ZV_LOG('e', 0, "[NSData writeToFile: atomically:] failed.");
         return false;
     }
@@ -188,19 +204,20 @@ bool CZorvik_DomDoc::GetXMLTextDataDoc(char* buffer, unsigned long* pDataSize,
         *pErrCode = zorvik::kFailed;
         return false;
     }
-    std::optional<std::string> data = serializedBytes(*m_pXMLdata);
-    if (!data) {
+    std::string data;
+    TextMeasure measure;
+    if (!serializedBytes(*m_pXMLdata, data, measure)) {
         ZV_LOG('e', 0, "create XMLData failed.");
         *pErrCode = zorvik::kFailed;
         return false;
     }
     unsigned int conversion = 0;
     const unsigned long length =
-        Zorvik_Util::datatocstr(reinterpret_cast<const unsigned char*>(data->data()), data->size(),
+        Zorvik_Util::datatocstr(reinterpret_cast<const unsigned char*>(data.data()), data.size(),
                                 reinterpret_cast<unsigned char*>(buffer), bufSize, &conversion);
     // A size query, or a buffer too short: the text is asked for again.
     if (buffer == nullptr || conversion == zorvik::kBufferTooSmall)
-        m_pXMLdata->keepBytes(std::move(*data));
+        m_pXMLdata->keepBytes(std::move(data), measure);
     if (length == 0) {
         ZV_LOG('e', 0, "Convert NSData to C String failed.");
         *pErrCode =
@@ -256,34 +273,47 @@ unsigned long CZorvik_DomDoc::GetXMLandAppDataBinDoc(unsigned char* pDocData,
         *pErrCode = zorvik::kFailed;
         return 0;
     }
-    std::optional<std::string> data = serializedBytes(*m_pXMLdata);
-    if (!data) {
+    std::string data;
+    TextMeasure measure;
+    bool made = false;
+    if (!containerText(*m_pXMLdata, data, measure, made)) {
         ZV_LOG('e', 0, "create XMLData failed.");
         *pErrCode = zorvik::kFailed;
         return 0;
     }
     // Never bytes that read back differently: the write fails instead.
-    if (const char* fault = containerFault(*data, *m_pXMLdata)) {
+    if (const char* fault = containerFault(measure, *m_pXMLdata)) {
         ZV_LOG('e', 0, "%s", fault);
         *pErrCode = zorvik::kFailed;
         return 0;
     }
     // Both live in memory at once, so the sum cannot overflow.
-    const unsigned long total = static_cast<unsigned long>(data->size()) + m_appDataSize;
-    if (pDocData == nullptr) {
-        ZV_LOG('d', 0, "pDocData is NULL.");
-        *pErrCode = zorvik::kOk;
-        m_pXMLdata->keepBytes(std::move(*data));  // for the fill that follows
+    const unsigned long total = static_cast<unsigned long>(measure.size) + m_appDataSize;
+    const bool sizeQuery = pDocData == nullptr;
+    if (sizeQuery || total > dataBufSize) {
+        if (sizeQuery) {
+            ZV_LOG('d', 0, "pDocData is NULL.");
+        } else {
+            ZV_LOG('e', 0, "dataBufSize is short. dataBufSize[%lu] retSize[%lu]", dataBufSize,
+                   total);
+        }
+        *pErrCode = sizeQuery ? zorvik::kOk : zorvik::kBufferTooSmall;
+        // For the fill that follows.
+        if (made)
+            m_pXMLdata->keepBytes(std::move(data), measure);
+        else
+            m_pXMLdata->keepMeasure(measure);
         return total;
     }
-    if (total > dataBufSize) {
-        ZV_LOG('e', 0, "dataBufSize is short. dataBufSize[%lu] retSize[%lu]", dataBufSize, total);
-        *pErrCode = zorvik::kBufferTooSmall;
-        m_pXMLdata->keepBytes(std::move(*data));
-        return total;
+    if (made) {
+        std::memcpy(pDocData, data.data(), data.size());
+    } else if (!zorvik::engine::writeXMLDataInto(*m_pXMLdata, kSerializeOptions, kWriterOptions,
+                                                 pDocData, measure.size)) {
+        ZV_LOG('e', 0, "create XMLData failed.");
+        *pErrCode = zorvik::kFailed;
+        return 0;
     }
-    std::memcpy(pDocData, data->data(), data->size());
-    if (m_appDataSize > 0) std::memcpy(pDocData + data->size(), m_pAppData, m_appDataSize);
+    if (m_appDataSize > 0) std::memcpy(pDocData + measure.size, m_pAppData, m_appDataSize);
     *pErrCode = zorvik::kOk;
     return total;
 }

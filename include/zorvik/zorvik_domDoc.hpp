@@ -30,7 +30,7 @@ public:
     bool SetProperty(const char* pszPropertyName, const char* pszPropertyValue);
 
     // Serializations are made afresh, without ` standalone="no"`; a size
-    // query keeps its bytes for the call that follows it while the document
+    // query keeps what it made for the call that follows it while the document
     // stays unchanged. The file gets the XML text only and is replaced atomically.
     bool SaveDoc(const char* pszXmlFileName);
     bool GetXMLTextDataDoc(char* buffer, unsigned long* pDataSize, unsigned long bufSize,

@@ -634,19 +634,36 @@ void Document::setDTD(Ref<LeafNode> dtd) noexcept {
     changed();
 }
 
-void Document::keepBytes(std::string&& bytes) const noexcept {
+void Document::keepBytes(std::string&& bytes, const TextMeasure& measure) const noexcept {
     keptBytes_ = std::move(bytes);
+    keptMeasure_ = measure;
     keptGeneration_ = editGeneration_;
-    hasKeptBytes_ = true;
+    kept_ = Kept::Bytes;
 }
 
-bool Document::takeBytes(std::string& bytes) const noexcept {
-    if (!hasKeptBytes_) return false;
-    hasKeptBytes_ = false;
+void Document::keepMeasure(const TextMeasure& measure) const noexcept {
+    std::string().swap(keptBytes_);
+    keptMeasure_ = measure;
+    keptGeneration_ = editGeneration_;
+    kept_ = Kept::Measure;
+}
+
+bool Document::takeBytes(std::string& bytes, TextMeasure& measure) const noexcept {
+    if (kept_ != Kept::Bytes) return false;
+    kept_ = Kept::Nothing;
     std::string kept;
     kept.swap(keptBytes_);  // stale or not, they go now
     if (keptGeneration_ != editGeneration_) return false;
     bytes.swap(kept);
+    measure = keptMeasure_;
+    return true;
+}
+
+bool Document::takeMeasure(TextMeasure& measure) const noexcept {
+    if (kept_ != Kept::Measure) return false;
+    kept_ = Kept::Nothing;
+    if (keptGeneration_ != editGeneration_) return false;
+    measure = keptMeasure_;
     return true;
 }
 

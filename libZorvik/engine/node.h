@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zv_engine/ref.h"
+#include "zv_engine/text_measure.h"
 
 namespace zorvik {
 namespace engine {
@@ -319,12 +320,16 @@ public:
     size_t serializedSizeHint() const noexcept { return serializedSizeHint_; }
     void noteSerializedSize(size_t size) const noexcept { serializedSizeHint_ = size; }
 
-    // Bytes made from the document, kept for one later use (the fill that
-    // follows a size query): they are handed out once, and only while the
-    // document stands at the edit generation they were made at.
-    void keepBytes(std::string&& bytes) const noexcept;
-    // False when none are kept or the document has changed since.
-    bool takeBytes(std::string& bytes) const noexcept;
+    // Bytes made from the document with their measure, or a measure alone,
+    // kept for one later use (the fill that follows a size query): handed out
+    // once, and only while the document stands at the edit generation they
+    // were made at. Keeping one gives up what was kept before.
+    void keepBytes(std::string&& bytes, const TextMeasure& measure) const noexcept;
+    void keepMeasure(const TextMeasure& measure) const noexcept;
+    // False when no bytes are kept or the document has changed since.
+    bool takeBytes(std::string& bytes, TextMeasure& measure) const noexcept;
+    // False when no measure alone is kept or the document has changed since.
+    bool takeMeasure(TextMeasure& measure) const noexcept;
 
 private:
     Document() noexcept;
@@ -341,9 +346,11 @@ private:
     std::vector<std::string> textContentElements_;  // sorted
     XPathView* view_ = nullptr;
     mutable size_t serializedSizeHint_ = 0;
+    enum class Kept : unsigned char { Nothing, Bytes, Measure };
+    mutable Kept kept_ = Kept::Nothing;
     mutable std::string keptBytes_;
+    mutable TextMeasure keptMeasure_;
     mutable std::uint64_t keptGeneration_ = 0;
-    mutable bool hasKeptBytes_ = false;
 };
 
 // New parentless nodes for callers; null when a name is not an XML name (a

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "zv_engine/tree_walk.h"
@@ -20,10 +21,20 @@ constexpr size_t kIndentWidth = 4;
 // with its size rather than with the square of its depth.
 constexpr size_t kDeepestIndent = 64;
 
+// A line break and the deepest indentation, which every shorter one begins.
+struct IndentLine {
+    constexpr IndentLine() : bytes() {
+        bytes[0] = '\n';
+        for (size_t i = 1; i < sizeof bytes; ++i) bytes[i] = ' ';
+    }
+    char bytes[1 + kDeepestIndent * kIndentWidth];
+};
+constexpr IndentLine kIndentLine;
+
 // Replacements, byte by byte. '"' is escaped in text too, so the bytes of a
 // standalone flag (` standalone="no"`) are never written outside the declaration.
 struct EscapeTable {
-    constexpr EscapeTable(bool attribute) : entries() {
+    constexpr EscapeTable(bool attribute) : entries(), stops(), asciiStops() {
         set('&', "&amp;");
         set('<', "&lt;");
         set('>', "&gt;");
@@ -36,11 +47,21 @@ struct EscapeTable {
     }
     constexpr void set(char byte, std::string_view replacement) {
         entries[static_cast<unsigned char>(byte)] = replacement;
+        stops[static_cast<unsigned char>(byte)] = true;
+        asciiStops[static_cast<unsigned char>(byte)] = true;
+        for (size_t high = 0x80; high < 0x100; ++high) asciiStops[high] = true;
     }
     std::string_view entries[256];
+    // The bytes where a run of text ends: those replaced, and for a text in
+    // character references beyond ASCII, every byte that is not ASCII.
+    bool stops[256];
+    bool asciiStops[256];
 };
 
 constexpr std::string_view kEndMarker = "</cmd>";
+constexpr std::string_view kContainerRoot = "cmd";
+constexpr std::string_view kSpaceAttribute = "xml:space";
+constexpr std::string_view kPreserve = "preserve";
 
 constexpr EscapeTable kTextEscapes(false);
 constexpr EscapeTable kAttributeEscapes(true);
@@ -114,23 +135,133 @@ size_t decodeUtf8(std::string_view text, size_t at, unsigned int& codePoint) {
     return length;
 }
 
+// Where a serialization goes. put() takes bytes made by the writer; raw()
+// takes bytes written as the tree holds them (comments, instructions, CDATA,
+// the DTD), the only ones that can hold "</cmd>" besides the root's end tag.
+class TextSink {
+public:
+    explicit TextSink(std::string& out) noexcept : out_(out) {}
+    void put(std::string_view bytes) { out_.append(bytes); }
+    void put(char byte) { out_ += byte; }
+    void raw(std::string_view bytes) {
+        if (bytes.find(kEndMarker) != std::string_view::npos) markerInside_ = true;
+        out_.append(bytes);
+    }
+    // A raw run held "</cmd>" (see MeasureSink for why no other bytes can).
+    bool markerInside() const noexcept { return markerInside_; }
+
+private:
+    std::string& out_;
+    bool markerInside_ = false;
+};
+
+// Every byte value once, so that a single byte can be noted as a view.
+struct ByteValues {
+    constexpr ByteValues() : bytes() {
+        for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<char>(i);
+    }
+    char bytes[256];
+};
+constexpr ByteValues kByteValues;
+
+// Counts the bytes and notes what a container's end needs, without making
+// them. The writer's own bytes around a raw run never complete "</cmd>" with
+// it: a comment opens "<!--" and closes "-->", an instruction "<?" and "?>",
+// CDATA "<![CDATA[" and "]]>", and the DTD stands between line breaks.
+class MeasureSink {
+public:
+    // Every view the writer gives lives through the pass (the tree's
+    // strings, constants, kByteValues), so the last ones are kept as views.
+    void put(std::string_view bytes) noexcept {
+        if (bytes.empty()) return;
+        size_ += bytes.size();
+        last_[count_++ % kViews] = bytes;
+    }
+    void put(char byte) noexcept {
+        put(std::string_view(&kByteValues.bytes[static_cast<unsigned char>(byte)], 1));
+    }
+    void raw(std::string_view bytes) noexcept {
+        if (bytes.find(kEndMarker) != std::string_view::npos) measure_.endMarkerInside = true;
+        put(bytes);
+    }
+
+    TextMeasure measure() const noexcept {
+        TextMeasure measure = measure_;
+        measure.size = size_;
+        // The last bytes, gathered backwards from the views noted last.
+        char tail[kEndMarker.size()];
+        size_t wanted = sizeof tail;
+        for (size_t i = 0; i < kViews && i < count_ && wanted > 0; ++i) {
+            const std::string_view view = last_[(count_ - 1 - i) % kViews];
+            const size_t take = std::min(wanted, view.size());
+            std::memcpy(tail + wanted - take, view.data() + view.size() - take, take);
+            wanted -= take;
+        }
+        measure.endsWithEndMarker =
+            wanted == 0 && std::string_view(tail, sizeof tail) == kEndMarker;
+        return measure;
+    }
+
+private:
+    // Each view holds a byte at least, so this many cover the marker's length.
+    static constexpr size_t kViews = 8;
+    static_assert(kViews >= kEndMarker.size(), "views enough for the tail");
+    size_t size_ = 0;
+    std::string_view last_[kViews];
+    size_t count_ = 0;
+    TextMeasure measure_;
+};
+
+// Fills a buffer of a measured size; bytes past its end are refused, not written.
+class BufferSink {
+public:
+    BufferSink(unsigned char* buffer, size_t size) noexcept : at_(buffer), left_(size) {}
+    void put(std::string_view bytes) noexcept {
+        if (bytes.size() > left_) {
+            overflow_ = true;
+            return;
+        }
+        std::memcpy(at_, bytes.data(), bytes.size());
+        at_ += bytes.size();
+        left_ -= bytes.size();
+    }
+    void put(char byte) noexcept {
+        if (left_ == 0) {
+            overflow_ = true;
+            return;
+        }
+        *at_++ = static_cast<unsigned char>(byte);
+        --left_;
+    }
+    void raw(std::string_view bytes) noexcept { put(bytes); }
+
+    // Every byte of the buffer written, and none left over.
+    bool filled() const noexcept { return !overflow_ && left_ == 0; }
+
+private:
+    unsigned char* at_;
+    size_t left_;
+    bool overflow_ = false;
+};
+
+template <class Sink>
 class Writer {
 public:
-    Writer(std::string& out, bool pretty, bool asciiOnly, const WriterOptions& choices)
+    Writer(Sink& out, bool pretty, bool asciiOnly, const WriterOptions& choices)
         : out_(out), formatted_(pretty), asciiOnly_(asciiOnly), choices_(choices) {}
 
     void declaration(const Document& document, bool withEncoding) {
-        out_ += "<?xml version=\"";
+        out_.put("<?xml version=\"");
         escaped(document.version().empty() ? "1.0" : document.version(), kAttributeEscapes);
         if (withEncoding) {
-            out_ += "\" encoding=\"";
+            out_.put("\" encoding=\"");
             escaped(document.characterEncoding().empty() ? "UTF-8" : document.characterEncoding(),
                     kAttributeEscapes);
         }
-        out_ += '"';
+        out_.put('"');
         if (choices_.standalone == StandaloneDeclaration::AsDocument)
-            out_ += document.isStandalone() ? " standalone=\"yes\"" : " standalone=\"no\"";
-        out_ += "?>";
+            out_.put(document.isStandalone() ? " standalone=\"yes\"" : " standalone=\"no\"");
+        out_.put("?>");
     }
 
     // The DOCTYPE stands where it was read among the comments and instructions.
@@ -140,15 +271,19 @@ public:
         size_t position = 0;
         for (const Node* child : document.children()) {
             if (dtd != nullptr && position++ == document.dtdPosition()) {
-                out_.append(1, '\n').append(dtd->value());
+                out_.put('\n');
+                out_.raw(dtd->value());
                 dtd = nullptr;
             }
-            out_ += '\n';
+            out_.put('\n');
             walkSubtree(
                 *child, [this](const Node& node) { enter(node); },
                 [this](const Node& node) { leave(static_cast<const Element&>(node)); });
         }
-        if (dtd != nullptr) out_.append(1, '\n').append(dtd->value());
+        if (dtd != nullptr) {
+            out_.put('\n');
+            out_.raw(dtd->value());
+        }
     }
 
 private:
@@ -171,10 +306,16 @@ private:
         if (!formatted_ && depth_ == unformattedFrom_) formatted_ = true;
         --depth_;
         if (contentFormatted && element.childCount() > 0) newLine();
-        out_.append("</").append(element.qualifiedName());
-        if (choices_.containerEndOnlyAtRoot && depth_ > 0 && element.qualifiedName() == "cmd")
-            out_ += ' ';
-        out_ += '>';
+        const bool nestedContainerEnd =
+            depth_ > 0 && std::string_view(element.qualifiedName()) == kContainerRoot;
+        if (nestedContainerEnd && !choices_.containerEndOnlyAtRoot) {
+            out_.raw(kEndMarker);
+            return;
+        }
+        out_.put("</");
+        out_.put(element.qualifiedName());
+        if (nestedContainerEnd) out_.put(' ');
+        out_.put('>');
     }
 
     void indent() {
@@ -183,8 +324,8 @@ private:
 
     // One append of a line break and its indentation, cut from a fixed line.
     void newLine() {
-        static const std::string kLine = '\n' + std::string(kDeepestIndent * kIndentWidth, ' ');
-        out_.append(kLine, 0, 1 + std::min(depth_, kDeepestIndent) * kIndentWidth);
+        out_.put(std::string_view(kIndentLine.bytes,
+                                  1 + std::min(depth_, kDeepestIndent) * kIndentWidth));
     }
 
     // Mixed content, xml:space="preserve" (which descendants inherit), and
@@ -194,31 +335,36 @@ private:
             if (child->kind() == Kind::Text) return true;
         }
         for (const Node* attribute : element.attributes()) {
-            if (*attribute->name() == "xml:space" &&
-                static_cast<const LeafNode&>(*attribute).value() == "preserve")
+            if (std::string_view(*attribute->name()) == kSpaceAttribute &&
+                std::string_view(static_cast<const LeafNode&>(*attribute).value()) == kPreserve)
                 return true;
         }
         return document_ != nullptr && document_->declaresTextContent(element.qualifiedName());
     }
 
     void startTag(const Element& element) {
-        out_.append(1, '<').append(element.qualifiedName());
+        out_.put('<');
+        out_.put(element.qualifiedName());
         for (const Node* declaration : element.namespaces()) {
-            out_ += " xmlns";
-            if (!declaration->name()->empty()) out_.append(1, ':').append(*declaration->name());
+            out_.put(" xmlns");
+            if (!declaration->name()->empty()) {
+                out_.put(':');
+                out_.put(*declaration->name());
+            }
             attributeValue(static_cast<const LeafNode&>(*declaration).value());
         }
         for (const Node* attribute : element.attributes()) {
-            out_.append(1, ' ').append(*attribute->name());
+            out_.put(' ');
+            out_.put(*attribute->name());
             attributeValue(static_cast<const LeafNode&>(*attribute).value());
         }
-        out_ += '>';
+        out_.put('>');
     }
 
     void attributeValue(const std::string& value) {
-        out_ += "=\"";
+        out_.put("=\"");
         escaped(value, kAttributeEscapes);
-        out_ += '"';
+        out_.put('"');
     }
 
     void leaf(const LeafNode& node) {
@@ -229,11 +375,19 @@ private:
             else
                 escaped(node.value(), kTextEscapes);
             break;
-        case Kind::Comment: out_.append("<!--").append(node.value()).append("-->"); break;
+        case Kind::Comment:
+            out_.put("<!--");
+            out_.raw(node.value());
+            out_.put("-->");
+            break;
         case Kind::ProcessingInstruction:
-            out_.append("<?").append(*node.name());
-            if (!node.value().empty()) out_.append(1, ' ').append(node.value());
-            out_ += "?>";
+            out_.put("<?");
+            out_.put(*node.name());
+            if (!node.value().empty()) {
+                out_.put(' ');
+                out_.raw(node.value());
+            }
+            out_.put("?>");
             break;
         default: break;
         }
@@ -244,13 +398,15 @@ private:
     // container, inside "</cmd>", which would end it; adjacent sections read
     // back as one.
     void cdata(std::string_view text) {
-        out_ += "<![CDATA[";
+        out_.put("<![CDATA[");
         for (size_t split = cdataSplit(text); split != std::string_view::npos;
              split = cdataSplit(text)) {
-            out_.append(text.substr(0, split)).append("]]><![CDATA[");
+            out_.raw(text.substr(0, split));
+            out_.put("]]><![CDATA[");
             text.remove_prefix(split);
         }
-        out_.append(text).append("]]>");
+        out_.raw(text);
+        out_.put("]]>");
     }
 
     size_t cdataSplit(std::string_view text) const {
@@ -266,28 +422,30 @@ private:
     }
 
     void escaped(std::string_view text, const EscapeTable& table) {
+        const bool* stops = asciiOnly_ ? table.asciiStops : table.stops;
+        const size_t size = text.size();
         size_t run = 0;
-        for (size_t i = 0; i < text.size(); ++i) {
-            const auto byte = static_cast<unsigned char>(text[i]);
-            const std::string_view replacement = table.entries[byte];
-            if (replacement.empty() && (byte < 0x80 || !asciiOnly_)) continue;
-            out_.append(text.substr(run, i - run));
+        for (size_t i = 0;; ++i) {
+            while (i < size && !stops[static_cast<unsigned char>(text[i])]) ++i;
+            if (i == size) break;
+            out_.put(text.substr(run, i - run));
             run = i + 1;
+            const std::string_view replacement = table.entries[static_cast<unsigned char>(text[i])];
             if (!replacement.empty()) {
-                out_.append(replacement);
+                out_.put(replacement);
                 continue;
             }
             unsigned int codePoint = 0;
             const size_t length = decodeUtf8(text, i, codePoint);
             if (length == 0) {
-                out_ += text[i];  // not UTF-8: passed on as it is
+                out_.put(text[i]);  // not UTF-8: passed on as it is
                 continue;
             }
             characterReference(codePoint);
             i += length - 1;
             run = i + 1;
         }
-        out_.append(text.substr(run));
+        out_.put(text.substr(run));
     }
 
     void characterReference(unsigned int codePoint) {
@@ -298,12 +456,12 @@ private:
             digits[count++] = kHex[codePoint & 0xF];
             codePoint >>= 4;
         } while (codePoint != 0);
-        out_ += "&#x";
-        while (count > 0) out_ += digits[--count];
-        out_ += ';';
+        out_.put("&#x");
+        while (count > 0) out_.put(digits[--count]);
+        out_.put(';');
     }
 
-    std::string& out_;
+    Sink& out_;
     bool formatted_;
     const bool asciiOnly_;
     const WriterOptions& choices_;
@@ -312,27 +470,51 @@ private:
     size_t unformattedFrom_ = 0;
 };
 
+bool otherEncoding(const Document& document) {
+    const std::string& encoding = document.characterEncoding();
+    return !encoding.empty() && !isUtf8Name(encoding);
+}
+
+// The declaration and the content, in one pass over the tree.
+template <class Sink>
+void write(const Document& document, unsigned long options, const WriterOptions& choices,
+           Sink& sink) {
+    Writer<Sink> writer(sink, (options & kPrettyPrint) != 0, otherEncoding(document), choices);
+    writer.declaration(document, (options & kIncludeContentTypeDeclaration) != 0);
+    writer.content(document);
+}
+
 }  // namespace
 
 bool XMLDataWithOptions(const Document& document, unsigned long options,
-                        const WriterOptions& choices, std::string& out,
-                        WriteFailure* failure) noexcept {
+                        const WriterOptions& choices, std::string& out, WriteFailure* failure,
+                        TextMeasure* measure) noexcept {
     if (failure != nullptr) *failure = WriteFailure::None;
     try {
         out.clear();
         out.reserve(std::max<size_t>(4096, document.serializedSizeHint() + 64));
-        const std::string& encoding = document.characterEncoding();
-        const bool otherEncoding = !encoding.empty() && !isUtf8Name(encoding);
-        Writer writer(out, (options & kPrettyPrint) != 0, otherEncoding, choices);
-        writer.declaration(document, (options & kIncludeContentTypeDeclaration) != 0);
-        writer.content(document);
+        TextSink sink(out);
+        write(document, options, choices, sink);
         // What no character reference can carry (names, comments,
         // instructions, the DTD) is written in the declared encoding.
-        if (otherEncoding && !inSevenBitEncoding(encoding, out)) {
+        if (otherEncoding(document) && !inSevenBitEncoding(document.characterEncoding(), out)) {
             if (failure != nullptr) *failure = WriteFailure::Unencodable;
             return false;
         }
         document.noteSerializedSize(out.size());
+        if (measure != nullptr) {
+            const std::string_view text(out);
+            measure->size = text.size();
+            measure->endsWithEndMarker = text.size() >= kEndMarker.size() &&
+                                         text.substr(text.size() - kEndMarker.size()) == kEndMarker;
+            measure->endMarkerInside = sink.markerInside();
+            if (otherEncoding(document)) {
+                // Converted text is looked at whole: its bytes are no longer the tree's.
+                const size_t first = text.find(kEndMarker);
+                measure->endMarkerInside =
+                    first != std::string_view::npos && first + kEndMarker.size() != text.size();
+            }
+        }
         return true;
     } catch (...) {
         if (failure != nullptr) *failure = WriteFailure::NoMemory;
@@ -342,7 +524,25 @@ bool XMLDataWithOptions(const Document& document, unsigned long options,
 
 bool XMLDataWithOptions(const Document& document, unsigned long options,
                         std::string& out) noexcept {
-    return XMLDataWithOptions(document, options, WriterOptions(), out, nullptr);
+    return XMLDataWithOptions(document, options, WriterOptions(), out, nullptr, nullptr);
+}
+
+bool measureXMLData(const Document& document, unsigned long options, const WriterOptions& choices,
+                    TextMeasure& measure) noexcept {
+    if (otherEncoding(document)) return false;
+    MeasureSink sink;
+    write(document, options, choices, sink);
+    measure = sink.measure();
+    document.noteSerializedSize(measure.size);
+    return true;
+}
+
+bool writeXMLDataInto(const Document& document, unsigned long options, const WriterOptions& choices,
+                      unsigned char* buffer, size_t size) noexcept {
+    if (otherEncoding(document)) return false;
+    BufferSink sink(buffer, size);
+    write(document, options, choices, sink);
+    return sink.filled();
 }
 
 }  // namespace engine

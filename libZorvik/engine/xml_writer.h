@@ -1,10 +1,13 @@
-// The engine's own serializer: one pass over the tree into one string.
+// The engine's own serializer: one pass over the tree into one string, or a
+// measure of the text and then one pass straight into a buffer of its size.
 #ifndef ZORVIK_ENGINE_XML_WRITER_H
 #define ZORVIK_ENGINE_XML_WRITER_H
 
+#include <cstddef>
 #include <string>
 
 #include "zv_engine/node.h"
+#include "zv_engine/text_measure.h"
 
 namespace zorvik {
 namespace engine {
@@ -50,12 +53,30 @@ enum class WriteFailure {
 // and attribute values as character references, and the rest in its own
 // encoding when that encoding's bytes are 7-bit (ISO-2022-JP): its bytes
 // read the same under the encoding it declares, and are valid UTF-8.
-// False when it cannot be written, with the reason in `failure`.
+// False when it cannot be written, with the reason in `failure`; `measure`,
+// when given, gets the measure of the text written.
 bool XMLDataWithOptions(const Document& document, unsigned long options,
                         const WriterOptions& choices, std::string& out,
-                        WriteFailure* failure = nullptr) noexcept;
+                        WriteFailure* failure = nullptr, TextMeasure* measure = nullptr) noexcept;
 // The same with the default choices.
 bool XMLDataWithOptions(const Document& document, unsigned long options, std::string& out) noexcept;
+
+// A document written before at this size or more is better measured and
+// then written straight into a buffer of its size: a copy of text this long
+// costs more than the second pass over the tree.
+constexpr size_t kWriteStraightFrom = size_t{8} << 20;
+
+// The measure of what XMLDataWithOptions would write, without making it, so
+// that the bytes can go straight into a buffer of their size. False for a
+// document whose encoding is not UTF-8: its bytes are known only once made.
+bool measureXMLData(const Document& document, unsigned long options, const WriterOptions& choices,
+                    TextMeasure& measure) noexcept;
+// Writes exactly what XMLDataWithOptions would write into a buffer of the
+// measured size. False, with the buffer's content undefined, when the text
+// is not `size` bytes long (the document changed since it was measured) or
+// the encoding is not UTF-8.
+bool writeXMLDataInto(const Document& document, unsigned long options, const WriterOptions& choices,
+                      unsigned char* buffer, size_t size) noexcept;
 
 }  // namespace engine
 }  // namespace zorvik

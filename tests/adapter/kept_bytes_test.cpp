@@ -1,6 +1,6 @@
-// A size query keeps the serialized bytes for the fill that follows it: the
-// fill must give exactly what a fresh serialization gives, whatever changed
-// in between.
+// A size query keeps what it made (the text, or the measure of a container)
+// for the fill that follows it: the fill must give exactly what a fresh
+// serialization gives, whatever changed in between.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +9,7 @@
 
 #include "zorvik/zorvik_domDoc.hpp"
 #include "zv_engine/node.h"
+#include "zv_engine/xml_writer.h"
 
 namespace {
 
@@ -116,18 +117,58 @@ TEST(AdapterKeptBytes, EveryCallGivesTheSameBytesInAnyOrder) {
     }
 }
 
+// A document written before at a large size is measured and written
+// straight into the caller's buffer: the same bytes, the same refusals, and
+// an edit between the size query and the fill is seen.
+TEST(AdapterKeptBytes, ALargeDocumentWrittenStraightGivesTheSameBytes) {
+    const auto asLarge = [](CZorvik_DomDoc& doc) {
+        doc.m_pXMLdata->noteSerializedSize(zorvik::engine::kWriteStraightFrom);
+    };
+    const Bytes expected = freshContainer([](CZorvik_DomDoc&) {});
+    CZorvik_DomDoc doc;
+    ASSERT_TRUE(doc.LoadXMLData(kText));
+    unsigned int code = 9;
+    asLarge(doc);
+    EXPECT_EQ(doc.GetXMLandAppDataBinDoc(nullptr, 0, &code), expected.size());
+    Bytes out(expected.size() + 4, 0xEE);
+    EXPECT_EQ(doc.GetXMLandAppDataBinDoc(out.data(), out.size(), &code), expected.size());
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + expected.size()), expected);
+    EXPECT_EQ(Bytes(out.begin() + expected.size(), out.end()), Bytes(4, 0xEE));
+
+    asLarge(doc);
+    EXPECT_EQ(doc.GetXMLandAppDataBinDoc(nullptr, 0, &code), expected.size());
+    setAttribute(doc, "z", "new");
+    const Bytes edited = freshContainer([](CZorvik_DomDoc& d) { setAttribute(d, "z", "new"); });
+    out.assign(edited.size(), 0xEE);
+    EXPECT_EQ(doc.GetXMLandAppDataBinDoc(out.data(), out.size(), &code), edited.size());
+    EXPECT_EQ(out, edited);
+
+    // A comment holding the container's end marker is refused before any byte is written.
+    const Ref<Node> comment =
+        zorvik::engine::LeafNode::make(zorvik::engine::Kind::Comment, std::string(), " </cmd> ");
+    ASSERT_TRUE(root(doc).addChild(comment.get()));
+    asLarge(doc);
+    out.assign(edited.size() + 64, 0xEE);
+    EXPECT_EQ(doc.GetXMLandAppDataBinDoc(out.data(), out.size(), &code), 0u);
+    EXPECT_EQ(code, 1u);
+    EXPECT_EQ(out, Bytes(edited.size() + 64, 0xEE));
+}
+
 // Kept bytes go with the document (memcheck and the sanitizers see a leak otherwise).
 TEST(AdapterKeptBytes, ADocumentReleasedAfterASizeQueryTakesThemAlong) {
     auto* doc = new CZorvik_DomDoc();
     ASSERT_TRUE(doc->LoadXMLData(kText));
     unsigned int code = 9;
-    EXPECT_GT(doc->GetXMLandAppDataBinDoc(nullptr, 0, &code), 0u);
+    unsigned long length = 0;
+    EXPECT_TRUE(doc->GetXMLTextDataDoc(nullptr, &length, 0, &code));
     Document* document = doc->m_pXMLdata;
     document->retain();
     delete doc;
     std::string taken;
-    EXPECT_TRUE(document->takeBytes(taken));   // still the document's, unchanged
-    EXPECT_FALSE(document->takeBytes(taken));  // once
+    zorvik::engine::TextMeasure measure;
+    EXPECT_TRUE(document->takeBytes(taken, measure));   // still the document's, unchanged
+    EXPECT_FALSE(document->takeBytes(taken, measure));  // once
     document->release();
 }
 

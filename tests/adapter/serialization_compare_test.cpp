@@ -78,6 +78,44 @@ bool travelsAsContainer(const std::string& text) {
     return marker != std::string::npos && marker + 6 == text.size();
 }
 
+size_t markerCount(const std::string& text) {
+    size_t count = 0;
+    for (size_t at = text.find("</cmd>"); at != std::string::npos; at = text.find("</cmd>", at + 1))
+        ++count;
+    return count;
+}
+
+// The measure and the write into a buffer of its size agree with the text
+// the writer makes, under each choice of the container's end.
+void expectSameMeasure(const Document& tree, unsigned long options, const std::string& what) {
+    for (bool endOnlyAtRoot : {true, false}) {
+        const zorvik::engine::WriterOptions choices = {
+            zorvik::engine::StandaloneDeclaration::Omitted, endOnlyAtRoot};
+        std::string text;
+        ASSERT_TRUE(zorvik::engine::XMLDataWithOptions(tree, options, choices, text));
+        zorvik::engine::TextMeasure measure;
+        if (!zorvik::engine::measureXMLData(tree, options, choices, measure)) {
+            EXPECT_NE(tree.characterEncoding(), "UTF-8") << what;
+            continue;
+        }
+        const bool endsWithMarker =
+            text.size() >= 6 && text.compare(text.size() - 6, 6, "</cmd>") == 0;
+        EXPECT_EQ(measure.size, text.size()) << what;
+        EXPECT_EQ(measure.endsWithEndMarker, endsWithMarker) << what;
+        EXPECT_EQ(measure.endMarkerInside, markerCount(text) > (endsWithMarker ? 1u : 0u))
+            << what << " options " << options;
+        std::vector<unsigned char> buffer(measure.size + 1, 0xEE);
+        ASSERT_TRUE(
+            zorvik::engine::writeXMLDataInto(tree, options, choices, buffer.data(), measure.size))
+            << what;
+        EXPECT_EQ(std::string(buffer.begin(), buffer.end() - 1), text) << what;
+        EXPECT_EQ(buffer.back(), 0xEE) << what;  // nothing past the measured size
+        EXPECT_FALSE(zorvik::engine::writeXMLDataInto(tree, options, choices, buffer.data(),
+                                                      measure.size - 1))
+            << what;
+    }
+}
+
 // Every way the wrapper writes, and the engine's default choices under
 // every option set, give what the previous writer gave; a container that
 // would not read back as written is now refused (code 1) instead.
@@ -97,10 +135,22 @@ void expectSameBytes(CZorvik_DomDoc& document, const std::string& what) {
     const std::string expected = withSectionsSplitAtTheMarker(previous);
     EXPECT_EQ(xmlText(document), expected) << what;
     ASSERT_TRUE(document.SetAppDataDoc(reinterpret_cast<const unsigned char*>("\0D</cmd>"), 8));
+    // Asked for its size first, and filled straight into a larger buffer.
+    std::vector<unsigned char> direct(expected.size() + 16, 0xEE);
+    unsigned int code = 9;
+    const unsigned long written =
+        document.GetXMLandAppDataBinDoc(direct.data(), direct.size(), &code);
     if (travelsAsContainer(expected)) {
         EXPECT_EQ(containerBytes(document), expected + std::string("\0D</cmd>", 8)) << what;
+        EXPECT_EQ(code, 0u) << what;
+        EXPECT_EQ(std::string(direct.begin(), direct.begin() + written),
+                  expected + std::string("\0D</cmd>", 8))
+            << what;
     } else {
-        unsigned int code = 9;
+        EXPECT_EQ(written, 0u) << what;
+        EXPECT_EQ(code, 1u) << what;
+        EXPECT_EQ(direct, std::vector<unsigned char>(expected.size() + 16, 0xEE)) << what;
+        code = 9;
         EXPECT_EQ(document.GetXMLandAppDataBinDoc(nullptr, 0, &code), 0u) << what;
         EXPECT_EQ(code, 1u) << what;
     }
@@ -110,6 +160,7 @@ void expectSameBytes(CZorvik_DomDoc& document, const std::string& what) {
         ASSERT_TRUE(previous::writerBytes(*document.m_pXMLdata, options & unindented, before));
         ASSERT_TRUE(zorvik::engine::XMLDataWithOptions(*document.m_pXMLdata, options, now));
         EXPECT_EQ(now, withSectionsSplitAtTheMarker(before)) << what << " options " << options;
+        expectSameMeasure(*document.m_pXMLdata, options, what);
     }
 }
 
