@@ -140,18 +140,31 @@ size_t decodeUtf8(std::string_view text, size_t at, unsigned int& codePoint) {
 // the DTD), the only ones that can hold "</cmd>" besides the root's end tag.
 class TextSink {
 public:
-    explicit TextSink(std::string& out) noexcept : out_(out) {}
-    void put(std::string_view bytes) { out_.append(bytes); }
-    void put(char byte) { out_ += byte; }
+    // The string is sized up front and cut to what was written at the end,
+    // so that each piece is one copy with no capacity check of its own.
+    TextSink(std::string& out, size_t expected) : out_(out) { out_.resize(expected); }
+    void put(std::string_view bytes) {
+        if (bytes.size() > out_.size() - at_) grow(bytes.size());
+        std::memcpy(&out_[at_], bytes.data(), bytes.size());
+        at_ += bytes.size();
+    }
+    void put(char byte) {
+        if (at_ == out_.size()) grow(1);
+        out_[at_++] = byte;
+    }
     void raw(std::string_view bytes) {
         if (bytes.find(kEndMarker) != std::string_view::npos) markerInside_ = true;
-        out_.append(bytes);
+        put(bytes);
     }
+    void finish() { out_.resize(at_); }
     // A raw run held "</cmd>" (see MeasureSink for why no other bytes can).
     bool markerInside() const noexcept { return markerInside_; }
 
 private:
+    void grow(size_t more) { out_.resize(std::max(out_.size() * 2, at_ + more)); }
+
     std::string& out_;
+    size_t at_ = 0;
     bool markerInside_ = false;
 };
 
@@ -492,9 +505,9 @@ bool XMLDataWithOptions(const Document& document, unsigned long options,
     if (failure != nullptr) *failure = WriteFailure::None;
     try {
         out.clear();
-        out.reserve(std::max<size_t>(4096, document.serializedSizeHint() + 64));
-        TextSink sink(out);
+        TextSink sink(out, std::max<size_t>(4096, document.serializedSizeHint() + 64));
         write(document, options, choices, sink);
+        sink.finish();
         // What no character reference can carry (names, comments,
         // instructions, the DTD) is written in the declared encoding.
         if (otherEncoding(document) && !inSevenBitEncoding(document.characterEncoding(), out)) {
