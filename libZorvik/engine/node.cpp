@@ -77,20 +77,24 @@ Node::Node(Kind kind, bool cdata) noexcept : kind_(kind), cdata_(cdata) {
     liveNodes.fetch_add(1, std::memory_order_relaxed);
 }
 
-Node::~Node() { liveNodes.fetch_sub(1, std::memory_order_relaxed); }
+// Nodes die only in release, which counts them all at once.
+Node::~Node() = default;
 
 void Node::release() noexcept {
     assert(references_ > 0 && "a node released more often than retained");
     if (--references_ != 0) return;
     parent_ = nullptr;
     Node* pending = this;
+    long died = 0;
     while (pending != nullptr) {
         Node* dying = pending;
         pending = dying->parent_;
         dying->parent_ = nullptr;
         dying->releaseOwned(pending);
         delete dying;
+        ++died;
     }
+    liveNodes.fetch_sub(died, std::memory_order_relaxed);
 }
 
 void Node::changed() noexcept {
@@ -101,7 +105,14 @@ void Node::adopt(Node& owned, size_t at) noexcept {
     assert(owned.parent_ == nullptr && "a node has one owner");
     owned.parent_ = this;
     owned.position_ = static_cast<std::uint32_t>(at);
-    if (owned.document_ != document_) owned.moveToDocument(document_);
+    if (owned.document_ != document_) {
+        // A node just made, as a parse makes them, has nothing under it to walk.
+        const Element* element = owned.asElement();
+        if (owned.childCount() == 0 && (element == nullptr || element->owned_ == nullptr))
+            owned.document_ = document_;
+        else
+            owned.moveToDocument(document_);
+    }
     changed();
 }
 
@@ -445,7 +456,9 @@ Ref<Element> Element::make(std::string name) noexcept {
     return Ref<Element>::adopt(new (std::nothrow) Element(std::move(name)));
 }
 
-Element::~Element() { std::free(owned_); }
+Element::~Element() {
+    if (owned_ != nullptr) std::free(owned_);
+}
 
 NodeSpan Element::attributes() const noexcept {
     if (owned_ == nullptr) return NodeSpan(nullptr, 0);

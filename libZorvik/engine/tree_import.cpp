@@ -49,9 +49,14 @@ void importNode(const xmlNode& node, TreeBuilder& builder) {
 }  // namespace
 
 std::string qualifiedName(const xmlChar* prefix, const xmlChar* local) {
+    const char* localName = chars(local);
+    const size_t localLength = std::strlen(localName);
+    if (prefix == nullptr) return std::string(localName, localLength);
+    const char* prefixName = chars(prefix);
+    const size_t prefixLength = std::strlen(prefixName);
     std::string name;
-    if (prefix != nullptr) name.append(chars(prefix)).append(1, ':');
-    return name.append(chars(local));
+    name.reserve(prefixLength + 1 + localLength);
+    return name.append(prefixName, prefixLength).append(1, ':').append(localName, localLength);
 }
 
 void importTree(const xmlDoc& document, TreeBuilder& builder) {
