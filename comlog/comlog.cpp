@@ -91,8 +91,9 @@ void route(const char* srcFile, unsigned int line, char level, unsigned int code
            const char* message) {
     DefaultLogDirectory directory(DefaultLogDirectory::Check::kOnce);
     tagAPPLOGGER_INFO_t record = defaultRecord(directory);
-    // Without a plug-in the record would be dropped at the end of the route.
-    if (!pluginMayReceive()) return;
+    // Without a plug-in the record would be dropped at the end of the route,
+    // and so would one whose level the plug-in drops whatever the settings say.
+    if (!pluginMayReceive() || pluginDropsLevel(level)) return;
     const HostPaths* host = hostPaths();
     if (host == nullptr || host->settingsFile.empty() ||
         !applySettingsFile(host->settingsFile.c_str(), record)) {

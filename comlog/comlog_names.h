@@ -10,6 +10,7 @@ constexpr char kDefaultLogFileName[] = "tarsel_qv_fleetkit_comlib.log";
 constexpr char kSettingsFileName[] = "plinth.plist";
 constexpr char kPluginFileName[] = "tovkelLogger.plugin";
 constexpr char kPluginEntryName[] = "alWrite";
+constexpr char kPluginLevelEntryName[] = "alDropsLevel";
 constexpr char kLoadLockName[] = "comlog";
 constexpr unsigned int kLoadLockTimeoutMs = 3000;
 constexpr char kComponentName[] = "comlib";

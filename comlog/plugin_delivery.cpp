@@ -19,6 +19,8 @@ namespace {
 // thread is still loading.
 std::atomic<void*> loggerBundle{nullptr};
 std::atomic<zorvik_alWrite_fn> pFnWrite{nullptr};
+// The plug-in's optional level test, published with pFnWrite.
+std::atomic<zorvik_alDropsLevel_fn> pFnDropsLevel{nullptr};
 
 void loadPlugin(const char* pluginPath) {
     char lockBuffer[1024] = {};
@@ -33,6 +35,9 @@ void loadPlugin(const char* pluginPath) {
     // Not tested again under the lock: a caller that waited loads the same
     // plug-in once more and stores the same values.
     if (void* bundle = plinth::os::loadPlugin(pluginPath)) {
+        pFnDropsLevel.store(reinterpret_cast<zorvik_alDropsLevel_fn>(
+                                plinth::os::findEntry(bundle, comlog::kPluginLevelEntryName)),
+                            std::memory_order_release);
         pFnWrite.store(reinterpret_cast<zorvik_alWrite_fn>(
                            plinth::os::findEntry(bundle, comlog::kPluginEntryName)),
                        std::memory_order_release);
@@ -76,6 +81,12 @@ bool pluginMayReceive() {
     if (loggerBundle.load(std::memory_order_acquire) != nullptr) return true;
     const char* path = pluginPath();
     return path != nullptr && pluginPresent(path);
+}
+
+bool pluginDropsLevel(char level) {
+    if (loggerBundle.load(std::memory_order_acquire) == nullptr) return false;
+    const zorvik_alDropsLevel_fn dropsLevel = pFnDropsLevel.load(std::memory_order_acquire);
+    return dropsLevel != nullptr && dropsLevel(level, get_runtime_loglevel) != 0;
 }
 
 }  // namespace comlog

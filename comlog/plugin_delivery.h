@@ -8,6 +8,10 @@ namespace comlog {
 // found: a record routed now would be dropped by the delivery.
 bool pluginMayReceive();
 
+// True when the loaded plug-in says it drops every record of this level
+// whatever the settings record holds: the routing need not build one.
+bool pluginDropsLevel(char level);
+
 }  // namespace comlog
 
 #endif

@@ -50,4 +50,11 @@ typedef void (*zorvik_alWrite_fn)(const char* srcFile, unsigned int line,
                                   const char* subComponent, unsigned int code, int level,
                                   const char* message);
 
+/* Signature of the plug-in's optional entry "alDropsLevel": nonzero when the
+ * plug-in drops every record of this level whatever the settings record
+ * holds, judged from the runtime level the callback gives alone; zero when
+ * that depends on the record. A caller may then skip building the record. */
+typedef int (*zorvik_alDropsLevel_fn)(int level,
+                                      bool (*pfnGetRuntimeLogLevel)(char* out, size_t outSize));
+
 #endif

@@ -1,5 +1,6 @@
-// The plug-in's entry: the log facility of libzorvik hands every routed
-// record to alWrite together with its settings record.
+// The plug-in's entries: the log facility of libzorvik hands every routed
+// record to alWrite together with its settings record, and may first ask
+// alDropsLevel whether a record of its level would be written at all.
 #include <cstring>
 #include <string>
 
@@ -47,5 +48,14 @@ extern "C" ZORVIK_EXPORT void alWrite(const char* srcFile, unsigned int line,
                     message);
     } catch (...) {
         // The host must never see a failure of its logger: the record is dropped.
+    }
+}
+
+// Lets the log facility skip building a record this plug-in would drop.
+extern "C" ZORVIK_EXPORT int alDropsLevel(int level, tovkel::RuntimeLevelFn runtimeLevel) {
+    try {
+        return tovkel::runtimeLevelFails(static_cast<char>(level), runtimeLevel) ? 1 : 0;
+    } catch (...) {
+        return 0;
     }
 }

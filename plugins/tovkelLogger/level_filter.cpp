@@ -18,14 +18,21 @@ int rankOf(char level) {
     }
 }
 
+// A level this plug-in does not know is written only when everything is.
+int recordRank(char level) {
+    const int rank = rankOf(level);
+    return rank != kUnknown ? rank : kMostVerbose;
+}
+
+int runtimeRank(RuntimeLevelFn runtimeLevel) {
+    if (runtimeLevel == nullptr) return kUnknown;
+    char runtime[64] = {};
+    return runtimeLevel(runtime, sizeof runtime) ? rankOf(runtime[0]) : kUnknown;
+}
+
 int thresholdRank(const tagAPPLOGGER_INFO_t& record) {
-    if (record.pfnGetRuntimeLogLevel != nullptr) {
-        char runtime[64] = {};
-        if (record.pfnGetRuntimeLogLevel(runtime, sizeof runtime)) {
-            const int rank = rankOf(runtime[0]);
-            if (rank != kUnknown) return rank;
-        }
-    }
+    const int runtime = runtimeRank(record.pfnGetRuntimeLogLevel);
+    if (runtime != kUnknown) return runtime;
     const int configured = rankOf(record.level[0]);
     return configured != kUnknown ? configured : 0;
 }
@@ -33,10 +40,12 @@ int thresholdRank(const tagAPPLOGGER_INFO_t& record) {
 }  // namespace
 
 bool levelPasses(char level, const tagAPPLOGGER_INFO_t& record) {
-    int rank = rankOf(level);
-    // A level this plug-in does not know is written only when everything is.
-    if (rank == kUnknown) rank = kMostVerbose;
-    return rank <= thresholdRank(record);
+    return recordRank(level) <= thresholdRank(record);
+}
+
+bool runtimeLevelFails(char level, RuntimeLevelFn runtimeLevel) {
+    const int runtime = runtimeRank(runtimeLevel);
+    return runtime != kUnknown && recordRank(level) > runtime;
 }
 
 }  // namespace tovkel
