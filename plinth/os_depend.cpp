@@ -715,6 +715,43 @@ bool openFileSize(int fd, unsigned long long* size) {
     return true;
 }
 
+namespace {
+
+FileIdentity identityOf(const struct stat& info) {
+    FileIdentity identity;
+    identity.device = static_cast<unsigned long long>(info.st_dev);
+    identity.inode = static_cast<unsigned long long>(info.st_ino);
+    identity.mode = static_cast<unsigned int>(info.st_mode);
+    identity.owner = static_cast<unsigned long>(info.st_uid);
+    identity.group = static_cast<unsigned long>(info.st_gid);
+    return identity;
+}
+
+}  // namespace
+
+bool FileIdentity::operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && mode == other.mode &&
+           owner == other.owner && group == other.group;
+}
+
+bool ownRegularFileAt(const char* path, FileIdentity* identity, unsigned long long* size) {
+    struct stat info;
+    if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
+        info.st_size < 0) {
+        return false;
+    }
+    *identity = identityOf(info);
+    *size = static_cast<unsigned long long>(info.st_size);
+    return true;
+}
+
+bool openFileIdentity(int fd, FileIdentity* identity) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return false;
+    *identity = identityOf(info);
+    return true;
+}
+
 bool pathNamesOpenFile(const char* path, int fd) {
     struct stat opened, named;
     return fstat(fd, &opened) == 0 && lstat(path, &named) == 0 && opened.st_dev == named.st_dev &&

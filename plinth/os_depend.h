@@ -161,6 +161,28 @@ int openLogFile(const char* path, unsigned long long* size) noexcept;
 // The length of an open file; false when it cannot be examined.
 bool openFileSize(int fd, unsigned long long* size);
 
+// Which file a log descriptor kept open writes to, and whether it may still:
+// replacing or renaming the file, or changing its owner or permissions,
+// changes one of these.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    unsigned int mode = 0;
+    unsigned long owner = 0;
+    unsigned long group = 0;
+
+    bool operator==(const FileIdentity& other) const;
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
+// The file at path itself (a symbolic link there is not followed), when it is
+// a regular file owned by the effective user, as openLogFile would accept it:
+// its identity and length. False otherwise.
+bool ownRegularFileAt(const char* path, FileIdentity* identity, unsigned long long* size);
+
+// The identity of the file open as fd; false when it cannot be examined.
+bool openFileIdentity(int fd, FileIdentity* identity);
+
 // Whether path still names the open file fd.
 bool pathNamesOpenFile(const char* path, int fd);
 

@@ -1,7 +1,10 @@
 #include "log_file.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -12,6 +15,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using plinth::os::FileDescriptor;
+
+// The record's path field holds at most this much, its terminator included.
+constexpr size_t kMaxPathSize = 260;
 
 // How long a rotation waits for another process's lock on the file; then the
 // record is appended without rotating.
@@ -90,19 +96,93 @@ bool rotateWhenFull(const std::string& path, int fd, size_t recordSize, const Fi
     return true;
 }
 
+// The last log file appended to, kept open so that the next record to the
+// same path costs a look at the path instead of an open and a close. It is
+// used only while the path still names that very file, unchanged in owner
+// and permissions, and while the descriptor still is that file: a rotation,
+// a replacement or a host that closed the descriptor sends the record the
+// way of a first one. Appends share the lock; only a swap holds it alone,
+// and a swap never waits for it.
+struct KeptFile {
+    pthread_rwlock_t lock = PTHREAD_RWLOCK_INITIALIZER;
+    char path[kMaxPathSize] = {};
+    int fd = -1;
+    plinth::os::FileIdentity identity;
+
+    // Closes the descriptor when the plug-in is unloaded. A process that
+    // exits while another thread is appending leaves it to the system.
+    ~KeptFile() {
+        if (pthread_rwlock_trywrlock(&lock) != 0) return;
+        FileDescriptor closing(fd);
+        fd = -1;
+        pthread_rwlock_unlock(&lock);
+    }
+};
+KeptFile g_kept;
+
+class SharedHold {
+public:
+    explicit SharedHold(pthread_rwlock_t& lock) : lock_(lock) { pthread_rwlock_rdlock(&lock_); }
+    ~SharedHold() { pthread_rwlock_unlock(&lock_); }
+    SharedHold(const SharedHold&) = delete;
+    SharedHold& operator=(const SharedHold&) = delete;
+
+private:
+    pthread_rwlock_t& lock_;
+};
+
+// Appends through the kept descriptor when it still serves path and the
+// record needs no rotation. False when it does not: nothing was written.
+bool appendToKeptFile(const char* path, const std::string& record, const FileLimits& limits,
+                      bool* written) {
+    const SharedHold hold(g_kept.lock);
+    if (g_kept.fd < 0 || std::strcmp(g_kept.path, path) != 0) return false;
+    plinth::os::FileIdentity named, opened;
+    unsigned long long size = 0;
+    if (!plinth::os::ownRegularFileAt(path, &named, &size) || named != g_kept.identity ||
+        !plinth::os::openFileIdentity(g_kept.fd, &opened) || opened != g_kept.identity ||
+        wouldPassLimit(size, record.size(), limits.maxsize)) {
+        return false;
+    }
+    *written = plinth::os::appendInOneWrite(g_kept.fd, record.data(), record.size());
+    return true;
+}
+
+// Keeps fd, just appended to through path, for the next record; closes the
+// descriptor kept before. Left to close when others are appending meanwhile.
+void keep(const char* path, FileDescriptor& file) {
+    plinth::os::FileIdentity identity;
+    if (std::strlen(path) >= sizeof g_kept.path ||
+        !plinth::os::openFileIdentity(file.get(), &identity) ||
+        pthread_rwlock_trywrlock(&g_kept.lock) != 0) {
+        return;
+    }
+    FileDescriptor previous(g_kept.fd);
+    g_kept.fd = file.release();
+    g_kept.identity = identity;
+    std::strcpy(g_kept.path, path);
+    pthread_rwlock_unlock(&g_kept.lock);
+}
+
 }  // namespace
 
-bool appendRecord(const std::string& path, const std::string& record, const FileLimits& limits) {
+bool appendRecord(const char* path, const std::string& record, const FileLimits& limits) {
+    bool written = false;
+    if (appendToKeptFile(path, record, limits, &written)) return written;
     unsigned long long size = 0;
-    FileDescriptor file(plinth::os::openLogFile(path.c_str(), &size));
+    FileDescriptor file(plinth::os::openLogFile(path, &size));
     if (file.get() < 0) return false;
+    // The rotation locks a descriptor of its own: a kept one may be shared
+    // with a forked process, and a lock on it would not keep that one out.
     if (wouldPassLimit(size, record.size(), limits.maxsize) &&
         rotateWhenFull(path, file.get(), record.size(), limits)) {
-        file.reset(plinth::os::openLogFile(path.c_str(), &size));
+        file.reset(plinth::os::openLogFile(path, &size));
         if (file.get() < 0) return false;
     }
     // O_APPEND puts the record at the end whoever else writes: no lock is needed.
-    return plinth::os::appendInOneWrite(file.get(), record.data(), record.size());
+    if (!plinth::os::appendInOneWrite(file.get(), record.data(), record.size())) return false;
+    keep(path, file);
+    return true;
 }
 
 }  // namespace tovkel

@@ -15,7 +15,7 @@ struct FileLimits {
 // directory when missing and rotating first when the file would pass maxsize
 // (a rotation that cannot have the lock in time is skipped, not the record).
 // Either the whole record is written or nothing is; false when it was dropped.
-bool appendRecord(const std::string& path, const std::string& record, const FileLimits& limits);
+bool appendRecord(const char* path, const std::string& record, const FileLimits& limits);
 
 }  // namespace tovkel
 
