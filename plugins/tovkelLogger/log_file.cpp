@@ -113,9 +113,18 @@ struct KeptFile {
     // exits while another thread is appending leaves it to the system.
     ~KeptFile() {
         if (pthread_rwlock_trywrlock(&lock) != 0) return;
-        FileDescriptor closing(fd);
-        fd = -1;
+        forget();
         pthread_rwlock_unlock(&lock);
+    }
+
+    // Under the lock held alone. The number is closed only while it still is
+    // the file: one the host closed and reused is the host's now.
+    void forget() {
+        plinth::os::FileIdentity opened;
+        if (fd >= 0 && plinth::os::openFileIdentity(fd, &opened) && opened == identity) {
+            FileDescriptor closing(fd);
+        }
+        fd = -1;
     }
 };
 KeptFile g_kept;
@@ -157,7 +166,7 @@ void keep(const char* path, FileDescriptor& file) {
         pthread_rwlock_trywrlock(&g_kept.lock) != 0) {
         return;
     }
-    FileDescriptor previous(g_kept.fd);
+    g_kept.forget();
     g_kept.fd = file.release();
     g_kept.identity = identity;
     std::strcpy(g_kept.path, path);

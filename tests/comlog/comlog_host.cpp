@@ -6,6 +6,7 @@
 //                        copy <from> <to>               install a file mid-process
 //                        threads <n> <count>            n threads, count 'e' calls each
 //                        cd <dir>                       change the working directory
+//                        setenv <name> <value>          change the environment mid-process
 //                        hold <lock> <marker>           take the named lock, make marker, wait
 //
 // --cd changes the working directory before the module is loaded, so that
@@ -113,6 +114,9 @@ int main(int argc, char** argv) {
         } else if (command == "cd" && i + 1 < argc) {
             if (chdir(argv[i + 1]) != 0) return 6;
             i += 2;
+        } else if (command == "setenv" && i + 2 < argc) {
+            if (setenv(argv[i + 1], argv[i + 2], 1) != 0) return 7;
+            i += 3;
         } else if (command == "threads" && i + 2 < argc) {
             logFromThreads(logging, std::atoi(argv[i + 1]), std::atoi(argv[i + 2]));
             i += 3;

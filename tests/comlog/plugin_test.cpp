@@ -14,6 +14,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -132,32 +133,40 @@ TEST_F(ComlogPlugin, AppIdAndSeparatorsFromTheRecord) {
 }
 
 TEST_F(ComlogPlugin, LevelFilter) {
+    // dropsAhead: what alDropsLevel answers before any settings record exists;
+    // it may say "drop" only where alWrite drops whatever the record holds.
     struct Case {
         const char* configured;
         bool runtimeSet;
         const char* runtime;
         char level;
         bool written;
+        bool dropsAhead;
     };
     const Case cases[] = {
-        {"e", false, "", 'e', true},
-        {"e", false, "", 'i', false},
-        {"e", false, "", 'd', false},
-        {"i", false, "", 'i', true},
-        {"i", false, "", 'd', false},
-        {"d", false, "", 'd', true},
-        {"D", false, "", 'd', true},
-        {"debug", false, "", 'd', true},
-        {"x", false, "", 'i', false},  // an unknown configured level counts as e
-        {"d", false, "", 'w', true},
-        {"i", false, "", 'w', false},  // unknown record levels count as d
-        {"e", true, "d", 'd', true},   // the runtime level wins
-        {"d", true, "e", 'd', false},
-        {"d", true, "e", 'e', true},
-        {"i", true, "", 'd', false},  // an empty runtime level leaves the configured one
-        {"e", true, "zz", 'd', false},
-        {"d", false, "e", 'd', true},  // callback said no
+        {"e", false, "", 'e', true, false},
+        {"e", false, "", 'i', false, false},
+        {"e", false, "", 'd', false, false},
+        {"i", false, "", 'i', true, false},
+        {"i", false, "", 'd', false, false},
+        {"d", false, "", 'd', true, false},
+        {"D", false, "", 'd', true, false},
+        {"debug", false, "", 'd', true, false},
+        {"x", false, "", 'i', false, false},  // an unknown configured level counts as e
+        {"d", false, "", 'w', true, false},
+        {"i", false, "", 'w', false, false},  // unknown record levels count as d
+        {"e", true, "d", 'd', true, false},   // the runtime level wins
+        {"d", true, "e", 'd', false, true},
+        {"d", true, "E", 'i', false, true},
+        {"d", true, "i", 'w', false, true},
+        {"d", true, "e", 'e', true, false},
+        {"i", true, "", 'd', false, false},  // an empty runtime level leaves the configured one
+        {"e", true, "zz", 'd', false, false},
+        {"d", false, "e", 'd', true, false},  // callback said no
     };
+    const auto dropsLevel =
+        reinterpret_cast<zorvik_alDropsLevel_fn>(dlsym(handle_, "alDropsLevel"));
+    ASSERT_NE(dropsLevel, nullptr);
     record_.pfnGetRuntimeLogLevel = runtimeLevel;
     int index = 0;
     for (const Case& c : cases) {
@@ -166,10 +175,14 @@ TEST_F(ComlogPlugin, LevelFilter) {
         std::strcpy(record_.level, c.configured);
         g_runtime.set = c.runtimeSet;
         g_runtime.text = c.runtime;
+        EXPECT_EQ(dropsLevel(c.level, runtimeLevel) != 0, c.dropsAhead)
+            << c.configured << " " << c.runtime << " " << c.level;
         log("m", c.level);
         EXPECT_EQ(comlog_test::exists(path), c.written)
             << c.configured << " " << c.runtime << " " << c.level;
     }
+    // Without a callback only the record could tell.
+    EXPECT_EQ(dropsLevel('d', nullptr), 0);
 }
 
 TEST_F(ComlogPlugin, RotatesBeforeTheFileWouldPassMaxsize) {
@@ -299,6 +312,82 @@ TEST_F(ComlogPlugin, SymbolicLinksAtThePathAreNotFollowed) {
               std::vector<std::string>{"through a linked directory"});
 }
 
+// The plug-in keeps the log file open between records; whatever happens to
+// the file in between, the next record goes where a fresh open would put it.
+TEST_F(ComlogPlugin, TheNextRecordFollowsThePathNotTheFileKeptOpen) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> change;
+        std::vector<std::string> atPath;  // messages at the path afterwards
+        std::vector<std::string> moved;   // messages in path.old afterwards
+    };
+    const auto sameSizeAndTimes = [](const std::string& path) {
+        struct stat before;
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        ASSERT_EQ(rename(path.c_str(), (path + ".old").c_str()), 0);
+        comlog_test::writeFile(path, comlog_test::readFile(path + ".old"));
+        ASSERT_EQ(chmod(path.c_str(), before.st_mode & 07777), 0);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const Case cases[] = {
+        {"renamed away, as another process rotates",
+         [](const std::string& path) {
+             ASSERT_EQ(rename(path.c_str(), (path + ".old").c_str()), 0);
+         },
+         {"second"},
+         {"first"}},
+        {"removed", [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); },
+         {"second"},
+         {}},
+        {"replaced by a copy of the same size and times", sameSizeAndTimes, {"first", "second"},
+         {"first"}},
+        {"replaced by a link",
+         [](const std::string& path) {
+             ASSERT_EQ(rename(path.c_str(), (path + ".old").c_str()), 0);
+             ASSERT_EQ(symlink((path + ".old").c_str(), path.c_str()), 0);
+         },
+         {"first"},  // read through the link: the record did not land there
+         {"first"}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string path = dir_ / ("kept" + std::to_string(index++) + ".log");
+        setPath(path);
+        log("first");
+        c.change(path);
+        log("second");
+        EXPECT_EQ(messages(path), c.atPath) << c.what;
+        EXPECT_EQ(messages(path + ".old"), c.moved) << c.what;
+    }
+}
+
+// A host may close descriptors it does not own; the number may then name a
+// file of its own, which must never receive a record.
+TEST_F(ComlogPlugin, ADescriptorClosedByTheHostIsNotWrittenThrough) {
+    log("first");
+    int kept = -1;
+    for (int fd = 0; fd < 1024 && kept < 0; ++fd) {
+        char link[64], target[PATH_MAX] = {};
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        if (readlink(link, target, sizeof target - 1) > 0 && logPath() == target) kept = fd;
+    }
+    ASSERT_GE(kept, 0) << "the plug-in keeps no descriptor of the log";
+    const std::string hostFile = dir_ / "host.dat";
+    comlog_test::writeFile(hostFile, "host data\n");
+    const int host = open(hostFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(host, 0);
+    ASSERT_EQ(dup2(host, kept), kept);  // closes the plug-in's descriptor, reuses its number
+    close(host);
+    log("second");
+    EXPECT_EQ(comlog_test::readFile(hostFile), "host data\n");
+    EXPECT_EQ(messages(logPath()), (std::vector<std::string>{"first", "second"}));
+    // Nor is the host's descriptor closed for it.
+    EXPECT_EQ(write(kept, "more\n", 5), 5);
+    EXPECT_EQ(comlog_test::readFile(hostFile), "host data\nmore\n");
+    close(kept);
+}
+
 TEST_F(ComlogPlugin, AFileOfAnotherUserIsNotWritten) {
     if (geteuid() != 0) GTEST_SKIP() << "needs to give a file away (root)";
     const std::string foreign = dir_ / "foreign.log";
@@ -308,6 +397,13 @@ TEST_F(ComlogPlugin, AFileOfAnotherUserIsNotWritten) {
     setPath(foreign);
     log("must not land");
     EXPECT_EQ(comlog_test::readFile(foreign), "theirs\n");
+    // Nor one given away after a record was written to it.
+    const std::string given = dir_ / "given.log";
+    setPath(given);
+    log("mine");
+    ASSERT_EQ(chown(given.c_str(), 65534, 65534), 0);
+    log("must not land either");
+    EXPECT_EQ(messages(given), std::vector<std::string>{"mine"});
 }
 
 // Anyone who can open the log may take a lock on it: that may hold up a
@@ -372,6 +468,8 @@ TEST_F(ComlogPlugin, ThreadsAndProcessesNeverInterleave) {
     record_.maxsize = 16384;
     record_.rotation = 100000;
     const int kProcesses = 4, kThreads = 4, kRecords = 150;
+    // The children inherit the descriptor the parent keeps open.
+    log("parent before the children");
     std::vector<pid_t> children;
     for (int p = 0; p < kProcesses; ++p) {
         const pid_t child = fork();
@@ -411,7 +509,7 @@ TEST_F(ComlogPlugin, ThreadsAndProcessesNeverInterleave) {
             ++total;
         }
     }
-    EXPECT_EQ(total, static_cast<size_t>(kProcesses * kThreads * kRecords));
+    EXPECT_EQ(total, static_cast<size_t>(kProcesses * kThreads * kRecords + 1));
     EXPECT_EQ(seen.size(), total);
 }
 

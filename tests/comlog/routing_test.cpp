@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -248,6 +249,45 @@ TEST_F(ComlogRoute, PluginInstalledLaterIsLoadedByTheNextCall) {
         messages.push_back(record.message);
     }
     EXPECT_EQ(messages, std::vector<std::string>{"after"});
+}
+
+// The plug-in may turn a record away by its level before the route reads the
+// settings: each call asks anew, with the variable as it stands then, and a
+// plug-in that cannot be asked still receives every record.
+TEST_F(ComlogRoute, LevelTestFollowsTheVariableAtEveryCall) {
+    struct Case {
+        const char* plugin;
+        std::vector<std::string> arrived;
+    };
+    const Case cases[] = {
+        {COMLOG_PLUGIN, {"two", "four"}},
+        {COMLOG_DUMP_PLUGIN, {"one", "two", "three", "four"}},
+    };
+    for (const Case& c : cases) {
+        installPlugin(c.plugin);
+        const std::string out = dir_ / "out.log";
+        unlink(out.c_str());
+        unlink(dumpFile().c_str());
+        const std::string verbose = "d," + out, quiet = "e," + out;
+        ASSERT_EQ(runHost("Tool",
+                          {"log", "d", "0", "one", "setenv", "TARSEL_QV_FLEETKIT_COMLIB_LOGGING",
+                           verbose, "log", "d", "0", "two", "setenv",
+                           "TARSEL_QV_FLEETKIT_COMLIB_LOGGING", quiet, "log", "d", "0", "three",
+                           "log", "e", "0", "four"},
+                          quiet.c_str()),
+                  0);
+        std::vector<std::string> messages;
+        if (std::string(c.plugin) == COMLOG_PLUGIN) {
+            for (const std::string& line : comlog_test::readLines(out)) {
+                LogRecord record;
+                ASSERT_TRUE(parseLogRecord(line, &record)) << line;
+                messages.push_back(record.message);
+            }
+        } else {
+            for (const Dumped& call : dumped()) messages.push_back(call.at("message"));
+        }
+        EXPECT_EQ(messages, c.arrived) << c.plugin;
+    }
 }
 
 TEST_F(ComlogRoute, PluginWithoutEntrySilencesTheProcess) {
