@@ -66,11 +66,18 @@ constexpr std::string_view kPreserve = "preserve";
 constexpr EscapeTable kTextEscapes(false);
 constexpr EscapeTable kAttributeEscapes(true);
 
+// Asked on every write: compared in place, without a lowered copy.
 bool isUtf8Name(const std::string& encoding) {
-    if (encoding.size() != 5 && encoding.size() != 4) return false;
-    std::string lower;
-    for (char c : encoding) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return lower == "utf-8" || lower == "utf8";
+    const auto sameLetters = [&encoding](std::string_view name) {
+        if (encoding.size() != name.size()) return false;
+        for (size_t i = 0; i < name.size(); ++i) {
+            const char c = encoding[i];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != name[i])
+                return false;
+        }
+        return true;
+    };
+    return sameLetters("utf-8") || sameLetters("utf8");
 }
 
 bool isAscii(std::string_view text) {
