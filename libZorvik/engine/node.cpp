@@ -14,6 +14,31 @@
 #include "zv_engine/tree_walk.h"
 #include "zv_engine/xpath_view.h"
 
+// The room of a node that dies in a slab block stays allocated until the
+// block goes: the memory checkers are told that it is no longer to be used.
+#if defined(__has_include)
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define ZORVIK_NODE_RETIRED_VALGRIND(at, size) VALGRIND_MAKE_MEM_NOACCESS(at, size)
+#endif
+#endif
+#ifndef ZORVIK_NODE_RETIRED_VALGRIND
+#define ZORVIK_NODE_RETIRED_VALGRIND(at, size) ((void)(at), (void)(size))
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZORVIK_NODE_RETIRE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZORVIK_NODE_RETIRE_ASAN 1
+#endif
+#endif
+#ifdef ZORVIK_NODE_RETIRE_ASAN
+#include <sanitizer/asan_interface.h>
+#define ZORVIK_NODE_RETIRED_ASAN(at, size) ASAN_POISON_MEMORY_REGION(at, size)
+#else
+#define ZORVIK_NODE_RETIRED_ASAN(at, size) ((void)(at), (void)(size))
+#endif
+
 namespace zorvik {
 namespace engine {
 
@@ -86,14 +111,34 @@ void Node::release() noexcept {
     parent_ = nullptr;
     Node* pending = this;
     long died = 0;
+    // Nodes placed together mostly die together: one count for a run of them.
+    void* block = nullptr;
+    long diedInBlock = 0;
     while (pending != nullptr) {
         Node* dying = pending;
         pending = dying->parent_;
         dying->parent_ = nullptr;
         dying->releaseOwned(pending);
-        delete dying;
+        const NodeSlab::Offset offset = dying->slabOffset_;
+        if (offset == 0) {
+            dying->~Node();
+            ::operator delete(dying);
+        } else {
+            void* const itsBlock = NodeSlab::blockOf(dying, offset);
+            const size_t size = placedSize(dying->kind_);
+            dying->~Node();
+            ZORVIK_NODE_RETIRED_ASAN(dying, size);
+            ZORVIK_NODE_RETIRED_VALGRIND(dying, size);
+            if (itsBlock != block) {
+                if (block != nullptr) NodeSlab::released(block, diedInBlock);
+                block = itsBlock;
+                diedInBlock = 0;
+            }
+            ++diedInBlock;
+        }
         ++died;
     }
+    if (block != nullptr) NodeSlab::released(block, diedInBlock);
     liveNodes.fetch_sub(died, std::memory_order_relaxed);
 }
 
@@ -304,15 +349,30 @@ bool isUnnamed(Kind kind) noexcept { return kind == Kind::Text || kind == Kind::
 
 }  // namespace
 
-Ref<LeafNode> LeafNode::make(Kind kind, std::string name, std::string value, bool cdata) noexcept {
-    if (isUnnamed(kind)) return makeUnnamed(kind, std::move(value), cdata);
-    return Ref<LeafNode>::adopt(new (std::nothrow)
-                                    NamedLeaf(kind, std::move(name), std::move(value)));
+// The class, and so the size, that each kind is made with.
+size_t Node::placedSize(Kind kind) noexcept {
+    if (kind == Kind::Element) return sizeof(Element);
+    if (kind == Kind::Document) return sizeof(Document);
+    return isUnnamed(kind) ? sizeof(LeafNode) : sizeof(NamedLeaf);
 }
 
-Ref<LeafNode> LeafNode::makeUnnamed(Kind kind, std::string value, bool cdata) noexcept {
+static_assert(alignof(Element) <= NodeSlab::kUnit && alignof(NamedLeaf) <= NodeSlab::kUnit,
+              "a slab keeps nodes aligned");
+
+Ref<LeafNode> LeafNode::make(Kind kind, std::string name, std::string value, bool cdata,
+                             NodeSlab* slab) noexcept {
+    if (isUnnamed(kind)) return makeUnnamed(kind, std::move(value), cdata, slab);
+    return Ref<LeafNode>::adopt(placeNew<NamedLeaf>(slab, [&](void* memory) {
+        return new (memory) NamedLeaf(kind, std::move(name), std::move(value));
+    }));
+}
+
+Ref<LeafNode> LeafNode::makeUnnamed(Kind kind, std::string value, bool cdata,
+                                    NodeSlab* slab) noexcept {
     assert(isUnnamed(kind) && "a kind without name");
-    return Ref<LeafNode>::adopt(new (std::nothrow) LeafNode(kind, cdata, std::move(value)));
+    return Ref<LeafNode>::adopt(placeNew<LeafNode>(slab, [&](void* memory) {
+        return new (memory) LeafNode(kind, cdata, std::move(value));
+    }));
 }
 
 bool LeafNode::setStringValue(std::string_view text) noexcept {
@@ -452,8 +512,9 @@ void ParentNode::releaseOwned(Node*& pending) noexcept {
 
 // ---- Element
 
-Ref<Element> Element::make(std::string name) noexcept {
-    return Ref<Element>::adopt(new (std::nothrow) Element(std::move(name)));
+Ref<Element> Element::make(std::string name, NodeSlab* slab) noexcept {
+    return Ref<Element>::adopt(placeNew<Element>(
+        slab, [&](void* memory) { return new (memory) Element(std::move(name)); }));
 }
 
 Element::~Element() {

@@ -1,5 +1,5 @@
 // The engine's tree: reference-counted nodes with the kind numbers the adapter
-// tests, a weak pointer to the parent and children in a vector. A node lives
+// tests, a weak pointer to the parent and children in an array. A node lives
 // while anything references it (its parent, a wrapper, a list, a caller); when
 // a parent goes, the children that survive it become parentless.
 #ifndef ZORVIK_ENGINE_NODE_H
@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "zv_engine/node_slab.h"
 #include "zv_engine/ref.h"
 #include "zv_engine/text_measure.h"
 
@@ -112,6 +114,19 @@ protected:
     Node(Kind kind, bool cdata) noexcept;
     virtual ~Node();
 
+    // A new node of class T made by `construct(memory)`, placed in the slab
+    // when one is given, else on the heap; null when memory runs out.
+    template <class T, class Construct>
+    static T* placeNew(NodeSlab* slab, Construct construct) noexcept {
+        NodeSlab::Offset offset = 0;
+        void* memory = slab != nullptr ? slab->place(sizeof(T), offset)
+                                       : ::operator new(sizeof(T), std::nothrow);
+        if (memory == nullptr) return nullptr;
+        T* node = construct(memory);
+        static_cast<Node*>(node)->slabOffset_ = offset;
+        return node;
+    }
+
     // The same kind and content without children; throws std::bad_alloc.
     virtual Ref<Node> shallowCopy() const = 0;
     // Gives up every node this one owns; those that die join the pending list.
@@ -131,6 +146,7 @@ protected:
     static void disownInto(Node* node, Node*& pending) noexcept;
 
 private:
+    static size_t placedSize(Kind kind) noexcept;
     // Gives the subtree under this node to another document (or to none).
     void moveToDocument(Document* document) noexcept;
     friend class Document;  // its own document
@@ -145,6 +161,7 @@ private:
     Document* document_ = nullptr;
     Kind kind_;
     bool cdata_;
+    NodeSlab::Offset slabOffset_ = 0;  // where in its slab block; 0: on the heap
 };
 
 // The kind number of a node, 0 for none.
@@ -161,10 +178,12 @@ class LeafNode : public Node {
 public:
     // Engine-internal: no check of names (the parser's are checked already).
     // A name given for text or a comment is not kept.
-    static Ref<LeafNode> make(Kind kind, std::string name, std::string value,
-                              bool cdata = false) noexcept;
+    // A slab, when given, holds the node (a tree being built).
+    static Ref<LeafNode> make(Kind kind, std::string name, std::string value, bool cdata = false,
+                              NodeSlab* slab = nullptr) noexcept;
     // Text, CDATA or a comment.
-    static Ref<LeafNode> makeUnnamed(Kind kind, std::string value, bool cdata = false) noexcept;
+    static Ref<LeafNode> makeUnnamed(Kind kind, std::string value, bool cdata = false,
+                                     NodeSlab* slab = nullptr) noexcept;
 
     const std::string& value() const noexcept { return value_; }
     bool setStringValue(std::string_view text) noexcept override;
@@ -230,7 +249,8 @@ private:
 
 class Element final : public ParentNode {
 public:
-    static Ref<Element> make(std::string name) noexcept;
+    // A slab, when given, holds the element (a tree being built).
+    static Ref<Element> make(std::string name, NodeSlab* slab = nullptr) noexcept;
 
     const std::string* name() const noexcept override { return &name_; }
     const std::string& qualifiedName() const noexcept { return name_; }

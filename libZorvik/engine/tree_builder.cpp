@@ -22,7 +22,7 @@ void TreeBuilder::startDocument() {
 void TreeBuilder::append(Ref<Node> node) { current_->appendChild(std::move(node)); }
 
 void TreeBuilder::startElement(std::string name) {
-    Ref<Element> element = orThrow(Element::make(std::move(name)));
+    Ref<Element> element = orThrow(Element::make(std::move(name), &slab_));
     ParentNode* opened = element.get();
     append(std::move(element));
     current_ = opened;
@@ -31,7 +31,7 @@ void TreeBuilder::startElement(std::string name) {
 void TreeBuilder::addNamespace(std::string prefix, std::string uri) {
     openElement().appendOwned(
         Kind::Namespace,
-        orThrow(LeafNode::make(Kind::Namespace, std::move(prefix), std::move(uri))));
+        orThrow(LeafNode::make(Kind::Namespace, std::move(prefix), std::move(uri), false, &slab_)));
 }
 
 void TreeBuilder::expect(size_t namespaces, size_t attributes) {
@@ -42,7 +42,7 @@ void TreeBuilder::expect(size_t namespaces, size_t attributes) {
 void TreeBuilder::addAttribute(std::string name, std::string value) {
     openElement().appendOwned(
         Kind::Attribute,
-        orThrow(LeafNode::make(Kind::Attribute, std::move(name), std::move(value))));
+        orThrow(LeafNode::make(Kind::Attribute, std::move(name), std::move(value), false, &slab_)));
 }
 
 void TreeBuilder::endElement() { current_ = static_cast<ParentNode*>(current_->parent()); }
@@ -57,16 +57,16 @@ void TreeBuilder::text(const char* data, size_t length, bool cdata) {
             return;
         }
     }
-    append(orThrow(LeafNode::makeUnnamed(Kind::Text, std::string(data, length), cdata)));
+    append(orThrow(LeafNode::makeUnnamed(Kind::Text, std::string(data, length), cdata, &slab_)));
 }
 
 void TreeBuilder::comment(const char* text) {
-    append(orThrow(LeafNode::makeUnnamed(Kind::Comment, textOrEmpty(text))));
+    append(orThrow(LeafNode::makeUnnamed(Kind::Comment, textOrEmpty(text), false, &slab_)));
 }
 
 void TreeBuilder::processingInstruction(const char* target, const char* data) {
-    append(orThrow(
-        LeafNode::make(Kind::ProcessingInstruction, textOrEmpty(target), textOrEmpty(data))));
+    append(orThrow(LeafNode::make(Kind::ProcessingInstruction, textOrEmpty(target),
+                                  textOrEmpty(data), false, &slab_)));
 }
 
 }  // namespace engine

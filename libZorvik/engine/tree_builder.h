@@ -32,12 +32,17 @@ public:
     // Where the next node goes: the document or an open element.
     const ParentNode& current() const noexcept { return *current_; }
     Document& document() noexcept { return *document_; }
-    Ref<Document> finish() noexcept { return std::move(document_); }
+    Ref<Document> finish() noexcept {
+        slab_.close();
+        return std::move(document_);
+    }
 
 private:
     void append(Ref<Node> node);
     Element& openElement() noexcept { return static_cast<Element&>(*current_); }
 
+    // Declared first, so that it is closed after the document goes.
+    NodeSlab slab_;
     Ref<Document> document_;
     ParentNode* current_ = nullptr;
 };

@@ -3,6 +3,8 @@
 // freed too early or never freed fails them.
 #include <algorithm>
 #include <array>
+#include <thread>
+#include <vector>
 
 #include "engine_test_support.h"
 #include "zv_engine/node_array.h"
@@ -138,6 +140,69 @@ TEST(EngineLifetime, ArraysHoldTheirMembers) {
     Ref<NodeArray> second = array;  // a second holder of the array itself
     array = Ref<NodeArray>();
     EXPECT_EQ(textOf(*second->at(2)), "two");
+}
+
+std::string itemsDocument(int count) {
+    std::string xml = "<cmd>";
+    for (int i = 0; i < count; ++i)
+        xml += "<item n=\"" + std::to_string(i) + "\">text " + std::to_string(i) + "</item>";
+    return xml + "</cmd>";
+}
+
+// A parse keeps its nodes close together: neighbours may be held and let go
+// by different threads, each with its own document, at the same time.
+TEST(EngineLifetime, NodesOfOneParseDieOnAnyThread) {
+    Ref<Document> document = load(itemsDocument(400));
+    std::array<std::vector<Ref<Node>>, 2> held;
+    Element* root = document->rootElement();
+    for (size_t i = 0; i < root->childCount(); ++i) {
+        Node* item = root->childAtIndex(i);
+        held[i % 2].push_back(hold(i % 4 < 2 ? item : item->childAtIndex(0)));
+    }
+    document = Ref<Document>();
+    auto release = [](std::vector<Ref<Node>>& nodes) {
+        Ref<Element> top = elementWithName("top");
+        Ref<Document> own = documentWithRootElement(top.get());
+        for (Ref<Node>& node : nodes) {
+            if (node->kind() == Kind::Element) {
+                ASSERT_TRUE(top->addChild(node.get()));
+            }
+        }
+        for (Ref<Node>& node : nodes) node = Ref<Node>();
+        EXPECT_EQ(top->childCount(), 100u);
+    };
+    std::thread other(release, std::ref(held[1]));
+    release(held[0]);
+    other.join();
+}
+
+// A parsed tree edited node by node: what is taken out dies or moves on, what
+// comes in is new, and every node still reads as it should.
+TEST(EngineLifetime, ParsedTreeEditedNodeByNode) {
+    Ref<Document> document = load(itemsDocument(300));
+    Ref<Element> keep = elementWithName("keep");
+    Ref<Document> other = documentWithRootElement(keep.get());
+    Element* root = document->rootElement();
+    for (int round = 0; round < 300; ++round) {
+        Ref<Node> first = hold(root->childAtIndex(0));
+        ASSERT_TRUE(root->removeChildAtIndex(0));
+        if (round % 3 == 0) {
+            ASSERT_TRUE(keep->addChild(first.get()));
+        } else if (round % 3 == 1) {
+            first->asElement()->removeAttributeForName("n");
+            ASSERT_TRUE(first->setStringValue("edited"));
+        }
+        Ref<Element> fresh = elementWithName("fresh");
+        ASSERT_TRUE(root->addChild(fresh.get()));
+    }
+    EXPECT_EQ(root->childCount(), 300u);
+    ASSERT_EQ(keep->childCount(), 100u);
+    document = Ref<Document>();
+    for (size_t i = 0; i < keep->childCount(); ++i) {
+        const Node* item = keep->childAtIndex(i);
+        EXPECT_EQ(textOf(*item), "text " + std::to_string(3 * i));
+        EXPECT_EQ(textOf(*item->asElement()->attributes()[0]), std::to_string(3 * i));
+    }
 }
 
 // Destruction, copy, text and serialization walk the tree without recursion.

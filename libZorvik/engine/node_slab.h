@@ -1,0 +1,50 @@
+// Memory for the nodes of a tree built in one go, as a parse builds it: they
+// are placed one after another in small blocks of the heap, without a header
+// or rounding of their own and with one call of the allocator for many. A
+// block goes when the last of its nodes dies, in whichever document it is by
+// then; the room of a node that dies before is not used again, so what a
+// block keeps is bounded by the parsed tree.
+#ifndef ZORVIK_ENGINE_NODE_SLAB_H
+#define ZORVIK_ENGINE_NODE_SLAB_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zorvik {
+namespace engine {
+
+class NodeSlab {
+public:
+    // A node's place: the distance back to the start of its block, in units
+    // of kUnit bytes; 0 for a node of its own on the heap.
+    using Offset = std::uint16_t;
+    static constexpr size_t kUnit = 8;
+
+    NodeSlab() noexcept = default;
+    NodeSlab(const NodeSlab&) = delete;
+    NodeSlab& operator=(const NodeSlab&) = delete;
+    ~NodeSlab() { close(); }
+
+    // Room for a node of `size` bytes, aligned for any node; null when memory
+    // runs out.
+    void* place(size_t size, Offset& offset) noexcept;
+    // Gives up the block being filled: it goes with the last of its nodes.
+    void close() noexcept;
+
+    // The block of a placed node.
+    static void* blockOf(void* node, Offset offset) noexcept;
+    // `count` nodes of the block have died (their destructors have run); the
+    // block goes with the last. Any thread may call it.
+    static void released(void* block, long count) noexcept;
+
+private:
+    struct Block;
+    Block* block_ = nullptr;
+    size_t used_ = 0;   // bytes of the block handed out, its header included
+    long placed_ = 0;   // nodes placed in the block
+};
+
+}  // namespace engine
+}  // namespace zorvik
+
+#endif
