@@ -115,8 +115,12 @@ bool resolveLogFile(DefaultLogDirectory& directory, char* out, size_t outSize,
     }
     const char* base = directory.path();
     if (base == nullptr) return false;
-    const std::string joined = std::string(base) + "/" + nameOrPath;
-    if (!plinth::detail::copyWhole(out, outSize, joined.c_str())) return false;
+    // "directory/name", whole or not at all.
+    const size_t baseLength = std::strlen(base), nameLength = std::strlen(nameOrPath);
+    if (baseLength + 1 + nameLength >= outSize) return false;
+    std::memcpy(out, base, baseLength);
+    out[baseLength] = '/';
+    std::memcpy(out + baseLength + 1, nameOrPath, nameLength + 1);
     return directory.exists();
 }
 

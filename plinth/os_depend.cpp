@@ -12,9 +12,11 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cassert>
 #include <memory>
 #include <new>
@@ -678,6 +680,37 @@ long long wallClockNanoseconds() {
 
 namespace {
 
+// A look at a log file asks for no time stamps: one that reads the change
+// time makes the file system stamp the next write finely, which costs that
+// write an update of the inode. The fields left out of info stay zero.
+constexpr unsigned int kWithoutTimes =
+    STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO | STATX_SIZE;
+std::atomic<bool> g_statxMissing{false};
+
+bool statWithoutTimes(int directory, const char* path, int flags, struct stat* info) {
+    if (!g_statxMissing.load(std::memory_order_relaxed)) {
+        struct statx extended;
+        if (statx(directory, path, flags, kWithoutTimes, &extended) == 0) {
+            if ((extended.stx_mask & kWithoutTimes) == kWithoutTimes) {
+                memset(info, 0, sizeof *info);
+                info->st_dev = makedev(extended.stx_dev_major, extended.stx_dev_minor);
+                info->st_ino = extended.stx_ino;
+                info->st_mode = extended.stx_mode;
+                info->st_uid = extended.stx_uid;
+                info->st_gid = extended.stx_gid;
+                info->st_size = static_cast<off_t>(extended.stx_size);
+                return true;
+            }
+        } else if (errno == ENOSYS || errno == EPERM) {
+            // An old kernel, or a sandbox that forbids the call.
+            g_statxMissing.store(true, std::memory_order_relaxed);
+        } else {
+            return false;
+        }
+    }
+    return fstatat(directory, path, info, flags) == 0;
+}
+
 int openLogFileOnce(const char* path) {
     // O_NONBLOCK keeps a FIFO without reader from blocking the host; regular
     // files ignore it.
@@ -700,8 +733,8 @@ int openLogFile(const char* path, unsigned long long* size) noexcept {
     }
     struct stat info;
     // A file someone else owns (planted, or shared with another user) is not ours to write.
-    if (file.get() < 0 || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_uid != geteuid() || info.st_size < 0) {
+    if (file.get() < 0 || !statWithoutTimes(file.get(), "", AT_EMPTY_PATH, &info) ||
+        !S_ISREG(info.st_mode) || info.st_uid != geteuid() || info.st_size < 0) {
         return -1;
     }
     *size = static_cast<unsigned long long>(info.st_size);
@@ -736,8 +769,8 @@ bool FileIdentity::operator==(const FileIdentity& other) const {
 
 bool ownRegularFileAt(const char* path, FileIdentity* identity, unsigned long long* size) {
     struct stat info;
-    if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
-        info.st_size < 0) {
+    if (!statWithoutTimes(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, &info) || !S_ISREG(info.st_mode) ||
+        info.st_uid != geteuid() || info.st_size < 0) {
         return false;
     }
     *identity = identityOf(info);
@@ -747,7 +780,7 @@ bool ownRegularFileAt(const char* path, FileIdentity* identity, unsigned long lo
 
 bool openFileIdentity(int fd, FileIdentity* identity) {
     struct stat info;
-    if (fstat(fd, &info) != 0) return false;
+    if (!statWithoutTimes(fd, "", AT_EMPTY_PATH, &info)) return false;
     *identity = identityOf(info);
     return true;
 }

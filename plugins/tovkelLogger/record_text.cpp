@@ -50,21 +50,50 @@ void appendEscaped(std::string& out, const char* text, const EscapedBytes& escap
     }
 }
 
+// value, known to be in range, as exactly width decimal digits.
+char* putDigits(char* at, int value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return at + width;
+}
+
 }  // namespace
 
-std::string localTimeStamp() {
+TimeStamp localTimeStamp() {
+    TimeStamp stamp = {};
     const long long now = plinth::os::wallClockNanoseconds();
     tm local = {};
     const time_t seconds = static_cast<time_t>(now / 1000000000LL);
-    if (localtime_r(&seconds, &local) == nullptr) return std::string();
-    char text[32];
-    const size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    std::snprintf(text + length, sizeof text - length, ".%03d",
-                  static_cast<int>(now % 1000000000LL / 1000000));
-    return text;
+    if (localtime_r(&seconds, &local) == nullptr) return stamp;
+    const int year = local.tm_year + 1900;
+    const int millis = static_cast<int>(now % 1000000000LL / 1000000);
+    // Digit by digit, what strftime and "%03d" give for every year of four digits.
+    if (year >= 1000 && year <= 9999 && millis >= 0) {
+        char* at = stamp.text;
+        at = putDigits(at, year, 4);
+        *at++ = '-';
+        at = putDigits(at, local.tm_mon + 1, 2);
+        *at++ = '-';
+        at = putDigits(at, local.tm_mday, 2);
+        *at++ = ' ';
+        at = putDigits(at, local.tm_hour, 2);
+        *at++ = ':';
+        at = putDigits(at, local.tm_min, 2);
+        *at++ = ':';
+        at = putDigits(at, local.tm_sec, 2);
+        *at++ = '.';
+        putDigits(at, millis, 3);
+        return stamp;
+    }
+    const size_t length =
+        std::strftime(stamp.text, sizeof stamp.text, "%Y-%m-%d %H:%M:%S", &local);
+    std::snprintf(stamp.text + length, sizeof stamp.text - length, ".%03d", millis);
+    return stamp;
 }
 
-std::string formatRecord(const std::string& timeStamp, const RecordFields& fields,
+std::string formatRecord(const char* timeStamp, const RecordFields& fields,
                          const Separators& separators) {
     const char levelText[2] = {fields.level, '\0'};
     const EscapedBytes escaped(separators);

@@ -24,11 +24,15 @@ struct Separators {
     std::string record;  // a newline when the record leaves it empty
 };
 
+struct TimeStamp {
+    char text[32];  // empty when the clock cannot be read as local time
+};
+
 // The current local time as "YYYY-MM-DD HH:MM:SS.mmm".
-std::string localTimeStamp();
+TimeStamp localTimeStamp();
 
 // time [AppId] level code file line component message, then the record separator.
-std::string formatRecord(const std::string& timeStamp, const RecordFields& fields,
+std::string formatRecord(const char* timeStamp, const RecordFields& fields,
                          const Separators& separators);
 
 }  // namespace tovkel

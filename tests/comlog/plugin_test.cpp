@@ -14,6 +14,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <set>
 #include <thread>
@@ -85,7 +86,9 @@ protected:
 };
 
 TEST_F(ComlogPlugin, OneEscapedRecordPerLine) {
+    const time_t before = time(nullptr);
     log("tab\tnew\nline back\\slash \x01", 'e', "");
+    const time_t after = time(nullptr);
     log("second", 'd', "sub");
     const std::vector<LogRecord> written = records(logPath());  // the directory was made
     ASSERT_EQ(written.size(), 2u);
@@ -101,6 +104,18 @@ TEST_F(ComlogPlugin, OneEscapedRecordPerLine) {
     EXPECT_EQ(written[0].time[4], '-');
     EXPECT_EQ(written[0].time[10], ' ');
     EXPECT_EQ(written[0].time[19], '.');
+    // The local time of the call, to the second.
+    std::set<std::string> seconds;
+    for (time_t t = before; t <= after; ++t) {
+        tm local = {};
+        char text[32];
+        ASSERT_NE(localtime_r(&t, &local), nullptr);
+        ASSERT_GT(std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local), 0u);
+        seconds.insert(text);
+    }
+    EXPECT_EQ(seconds.count(written[0].time.substr(0, 19)), 1u) << written[0].time;
+    EXPECT_NE(std::string("0123456789").find(written[0].time[20]), std::string::npos);
+    EXPECT_NE(std::string("0123456789").find(written[0].time[22]), std::string::npos);
     const std::string raw = comlog_test::readFile(logPath());
     EXPECT_NE(raw.find("tab\\tnew\\nline back\\\\slash \\x01"), std::string::npos);
 }
