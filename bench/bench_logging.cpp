@@ -1,6 +1,7 @@
 // The cost of one log call: dropped because no plug-in lies beside the
-// module, filtered out by the companion plug-in's level, and delivered to it
-// and appended; and of reading a settings file that has not changed.
+// module, filtered out by the companion plug-in's level (told by the variable,
+// or by the settings), and delivered to it and appended; and of reading a
+// settings file that has not changed.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -96,6 +97,33 @@ void BM_LoggingFilteredByLevel(benchmark::State& state) {
     rmdir(dir.c_str());
 }
 BENCHMARK(BM_LoggingFilteredByLevel);
+
+// Without the variable the plug-in cannot tell from the runtime level alone:
+// the call reads the settings (here the defaults, level "e") before the
+// plug-in drops the record.
+void BM_LoggingFilteredByConfiguredLevel(benchmark::State& state) {
+    const std::string dir = makeTempDir();
+    const char* dataHome = getenv("XDG_DATA_HOME");
+    const std::string savedDataHome = dataHome != nullptr ? dataHome : "";
+    setenv("XDG_DATA_HOME", dir.c_str(), 1);  // the default log directory goes there
+    unsetenv(kVariable);
+    for (auto _ : state) {
+        logging(__FILE__, __LINE__, 'd', 0, "SelectNodes() found nothing. count[%d]", 0);
+    }
+    const std::string defaultDirectory = dir + "/Tarsel";
+    struct stat info;
+    if (stat((defaultDirectory + "/tarsel_qv_fleetkit_comlib.log").c_str(), &info) == 0) {
+        state.SkipWithError("a filtered record was written");
+    }
+    if (dataHome != nullptr) {
+        setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
+    rmdir(defaultDirectory.c_str());
+    rmdir(dir.c_str());
+}
+BENCHMARK(BM_LoggingFilteredByConfiguredLevel);
 
 void BM_LoggingDelivered(benchmark::State& state) {
     const std::string dir = makeTempDir();
