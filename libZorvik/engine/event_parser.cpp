@@ -4,9 +4,15 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <libxml/entities.h>
+#include <libxml/hash.h>
+
 #include <climits>
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "zv_engine/streaming_build.h"
 #include "zv_engine/tree_builder.h"
@@ -17,17 +23,51 @@
 namespace zorvik {
 namespace engine {
 
+namespace {
+
+// What an entity's children point to once its text is kept here: libxml2
+// then reports a later reference to it instead of parsing its text again.
+// Nothing is ever read from it or written to it.
+xmlNode keptExpansion;
+
+}  // namespace
+
 // The document built along the parse, up to the end of the first top-level element.
 struct EventParser::Build {
     explicit Build(unsigned long loadOptions)
-        : preserveCDATA((loadOptions & kPreserveCDATA) != 0) {}
+        : preserveCDATA((loadOptions & kPreserveCDATA) != 0),
+          validate((loadOptions & kValidate) != 0) {}
+
+    // A piece of an entity's text as its expansion delivered it.
+    struct Piece {
+        std::string text;
+        streaming::BlankContext context;
+        bool blank;
+    };
 
     TreeBuilder builder;
     const bool preserveCDATA;
+    const bool validate;
     bool started = false;    // the first top-level element has started
     bool finished = false;   // it has ended, cleanly, `end` bytes into the buffer
     bool abandoned = false;  // the loader would have to judge the text itself
     unsigned long end = 0;
+    streaming::DoctypeCapture doctype;
+    bool doctypeRead = false;  // a declaration the loader reads in a parse like this one
+    unsigned long errors = 0;  // errors and warnings of the parse so far, of every kind
+    // The expansion under way: its text, while it is text alone.
+    std::vector<Piece> pending;
+    bool pendingPlain = true;
+    // Entities whose text is plain and was expanded without a fault: a later
+    // reference replays it.
+    std::unordered_map<xmlEntityPtr, std::vector<Piece>> expansions;
+
+    // libxml2's entities as they were, before the document is freed.
+    void restoreEntities() noexcept {
+        for (auto& expansion : expansions) {
+            if (expansion.first->children == &keptExpansion) expansion.first->children = nullptr;
+        }
+    }
 };
 
 // libxml2 calls back with its parser context (or the context of an entity's
@@ -69,17 +109,54 @@ struct EventDispatch {
         }
     }
 
+    // An entity's text refers to an entity other than the five predefined
+    // ones: its expansions are not counted alike by this parse and the loader's.
+    static void noteNestedReference(void* payload, void* data, const xmlChar*) {
+        const auto* entity = static_cast<const xmlEntity*>(payload);
+        if (entity->etype != XML_INTERNAL_GENERAL_ENTITY || entity->content == nullptr) return;
+        static const char* const kPredefined[] = {"lt;", "gt;", "amp;", "apos;", "quot;"};
+        for (const xmlChar* at = xmlStrchr(entity->content, '&'); at != nullptr;
+             at = xmlStrchr(at + 1, '&')) {
+            if (at[1] == '#') continue;
+            bool predefined = false;
+            for (const char* name : kPredefined)
+                predefined = predefined || xmlStrncmp(at + 1, reinterpret_cast<const xmlChar*>(name),
+                                                      xmlStrlen(reinterpret_cast<const xmlChar*>(
+                                                          name))) == 0;
+            if (!predefined) *static_cast<bool*>(data) = true;
+        }
+    }
+
+    static bool nestsEntities(const xmlDoc* document) {
+        if (document == nullptr || document->intSubset == nullptr ||
+            document->intSubset->entities == nullptr)
+            return false;
+        bool nested = false;
+        xmlHashScan(static_cast<xmlHashTablePtr>(document->intSubset->entities),
+                    noteNestedReference, &nested);
+        return nested;
+    }
+
     // The first top-level element has ended: the document is complete if
     // nothing so far makes the loader's parse of the same bytes differ.
-    static void finishBuild(EventParser::Build& build, const xmlParserCtxt& ctxt) {
+    static void finishBuild(EventParser& parser, EventParser::Build& build,
+                            const xmlParserCtxt& ctxt) {
         const xmlParserInput* input = ctxt.input;
         if (ctxt.wellFormed == 0 || ctxt.inputNr != 1 || input == nullptr ||
-            input->buf == nullptr || input->buf->encoder != nullptr || input->cur < input->base) {
+            input->buf == nullptr || input->buf->encoder != nullptr || input->cur < input->base ||
+            nestsEntities(ctxt.myDoc)) {
             build.abandoned = true;
             return;
         }
         // Without an encoder the parser's bytes are the buffer's own.
         build.end = input->consumed + static_cast<unsigned long>(input->cur - input->base);
+        // The loader reads these bytes alone, and bounds its entities by their length.
+        const EntityBudget* entities = parser.entities_;
+        if (entities == nullptr || entities->exceeded() ||
+            entities->substituted() > EntityBudget::limitFor(build.end)) {
+            build.abandoned = true;
+            return;
+        }
         build.finished = true;
     }
 
@@ -106,11 +183,13 @@ struct EventDispatch {
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr) return;
         buildStep(*parser, [&](EventParser::Build& build) {
+            if (ctx != parser->context_) build.pendingPlain = false;
             if (!build.started) {
-                // A document type declaration can change what the loader
-                // makes of the text (entities, defaults, validation).
+                // A document type declaration that the loader would judge
+                // otherwise (validation) or that could not be taken as written.
                 const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-                if (ctxt->myDoc == nullptr || ctxt->myDoc->intSubset != nullptr) {
+                if (ctxt->myDoc == nullptr ||
+                    (ctxt->myDoc->intSubset != nullptr && !build.doctypeRead)) {
                     build.abandoned = true;
                     return;
                 }
@@ -132,9 +211,10 @@ struct EventDispatch {
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr) return;
         buildStep(*parser, [&](EventParser::Build& build) {
+            if (ctx != parser->context_) build.pendingPlain = false;
             build.builder.endElement();
             if (build.builder.current().kind() == Kind::Document)
-                finishBuild(build, *static_cast<xmlParserCtxtPtr>(ctx));
+                finishBuild(*parser, build, *static_cast<xmlParserCtxtPtr>(ctx));
         });
         if (const char* name = qualifiedName(*parser, localname, prefix))
             parser->handler_->didEndElement(*parser, name);
@@ -147,7 +227,49 @@ struct EventDispatch {
         if (parser == nullptr) return;
         const auto& ctxt = *static_cast<xmlParserCtxtPtr>(ctx);
         buildStep(*parser, [&](EventParser::Build& build) {
-            streaming::characters(build.builder, ctxt, text, length);
+            if (ctx == parser->context_ || !build.pendingPlain) {
+                streaming::characters(build.builder, ctxt, text, length);
+                return;
+            }
+            // Inside an entity's text: kept for its later references.
+            const bool blank = streaming::isBlank(text, length);
+            const streaming::BlankContext context =
+                blank ? streaming::blankContextOf(ctxt) : streaming::BlankContext();
+            const char* data = reinterpret_cast<const char*>(text);
+            const size_t size = static_cast<size_t>(length);
+            build.pending.push_back({std::string(data, size), context, blank});
+            streaming::characters(build.builder, context, data, size, blank);
+        });
+    }
+
+    // libxml2 has expanded a reference to an entity (its text went through
+    // the events above) or, where the text was kept, only reports it.
+    static void reference(void* ctx, const xmlChar* name) {
+        EventParser* parser = liveParserOf(ctx);
+        if (parser == nullptr) return;
+        const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+        buildStep(*parser, [&](EventParser::Build& build) {
+            if (ctx != parser->context_) {  // a reference inside an entity's text
+                build.pendingPlain = false;
+                return;
+            }
+            xmlEntityPtr entity =
+                ctxt->myDoc != nullptr ? xmlGetDocEntity(ctxt->myDoc, name) : nullptr;
+            const auto kept = entity != nullptr ? build.expansions.find(entity)
+                                                : build.expansions.end();
+            if (kept != build.expansions.end()) {
+                for (const EventParser::Build::Piece& piece : kept->second)
+                    streaming::characters(build.builder, piece.context, piece.text.data(),
+                                          piece.text.size(), piece.blank);
+            } else if (entity != nullptr && build.pendingPlain && build.errors == 0 &&
+                       entity->etype == XML_INTERNAL_GENERAL_ENTITY &&
+                       entity->children == nullptr && entity->owner == 0 &&
+                       entity->content != nullptr && xmlStrchr(entity->content, '<') == nullptr) {
+                build.expansions.emplace(entity, std::move(build.pending));
+                entity->children = &keptExpansion;
+            }
+            build.pending.clear();
+            build.pendingPlain = true;
         });
     }
 
@@ -157,23 +279,78 @@ struct EventDispatch {
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr) return;
         buildStep(*parser, [&](EventParser::Build& build) {
+            if (ctx != parser->context_) build.pendingPlain = false;
             streaming::cdataBlock(build.builder, text, length, build.preserveCDATA);
         });
     }
 
-    // Inside the internal subset they belong to the DTD, which ends the build anyway.
+    // Where the prolog ends, for the declaration's text.
+    static void notePrologEnd(EventParser& parser, EventParser::Build& build, void* ctx) {
+        if (ctx == parser.context_)
+            build.doctype.notePrologEnd(*static_cast<xmlParserCtxtPtr>(ctx));
+    }
+
+    // Inside the internal subset they belong to the DTD, which the build takes as written.
     static void comment(void* ctx, const xmlChar* text) {
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr || static_cast<xmlParserCtxtPtr>(ctx)->inSubset != 0) return;
-        buildStep(*parser,
-                  [&](EventParser::Build& build) { streaming::comment(build.builder, text); });
+        buildStep(*parser, [&](EventParser::Build& build) {
+            if (ctx != parser->context_) build.pendingPlain = false;
+            streaming::comment(build.builder, text);
+            notePrologEnd(*parser, build, ctx);
+        });
     }
 
     static void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr || static_cast<xmlParserCtxtPtr>(ctx)->inSubset != 0) return;
         buildStep(*parser, [&](EventParser::Build& build) {
+            if (ctx != parser->context_) build.pendingPlain = false;
             streaming::processingInstruction(build.builder, target, data);
+            notePrologEnd(*parser, build, ctx);
+        });
+    }
+
+    // ---- the document type declaration, while the document is built
+
+    static void startDocument(void* ctx) {
+        xmlSAX2StartDocument(ctx);
+        EventParser* parser = liveParserOf(ctx);
+        if (parser == nullptr) return;
+        buildStep(*parser,
+                  [&](EventParser::Build& build) { notePrologEnd(*parser, build, ctx); });
+    }
+
+    static void internalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId,
+                               const xmlChar* systemId) {
+        xmlSAX2InternalSubset(ctx, name, externalId, systemId);
+        EventParser* parser = liveParserOf(ctx);
+        if (parser == nullptr) return;
+        buildStep(*parser, [&](EventParser::Build& build) {
+            build.doctype.noteDeclaration(build.builder.document().childCount());
+        });
+    }
+
+    // After the internal subset; the external one is never read. The loader
+    // validates a document whose whole DTD is its internal subset and declares
+    // elements: such a document is left to it.
+    static void externalSubset(void* ctx, const xmlChar*, const xmlChar* externalId,
+                               const xmlChar* systemId) {
+        EventParser* parser = liveParserOf(ctx);
+        if (parser == nullptr) return;
+        const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+        buildStep(*parser, [&](EventParser::Build& build) {
+            build.doctype.keepText(*ctxt);
+            const bool complete = externalId == nullptr && systemId == nullptr &&
+                                  parser->entities_ != nullptr &&
+                                  !parser->entities_->missedParameterEntity();
+            if ((build.validate && complete && ctxt->myDoc != nullptr &&
+                 streaming::declaresElements(ctxt->myDoc->intSubset)) ||
+                build.doctype.text().empty()) {
+                build.abandoned = true;
+                return;
+            }
+            build.doctypeRead = true;
         });
     }
 
@@ -183,13 +360,30 @@ struct EventDispatch {
         sax->cdataBlock = &cdataBlock;
         sax->comment = &comment;
         sax->processingInstruction = &processingInstruction;
+        sax->reference = &reference;
+        sax->startDocument = &startDocument;
+        sax->internalSubset = &internalSubset;
+        sax->externalSubset = &externalSubset;
+    }
+
+    // Every error and warning counts for the build: an entity expanded with
+    // one is not replayed, and a reference to an entity of a DTD that is never
+    // read makes the loader refuse the document.
+    static void noteForBuild(void* ctx, const xmlError& error) {
+        const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+        auto* parser = ctxt != nullptr ? static_cast<EventParser*>(ctxt->_private) : nullptr;
+        if (parser == nullptr || parser->build_ == nullptr) return;
+        EventParser::Build& build = *parser->build_;
+        ++build.errors;
+        if (error.code == XML_WAR_UNDECLARED_ENTITY && !build.finished) build.abandoned = true;
     }
 
     // Warnings stay silent, and so do namespace errors: names are taken as
     // written. Other errors reach the handler, never stderr.
     static void structuredError(void* ctx, xmlErrorPtr error) {
-        if (error == nullptr || error->level < XML_ERR_ERROR || error->domain == XML_FROM_NAMESPACE)
-            return;
+        if (error == nullptr) return;
+        noteForBuild(ctx, *error);
+        if (error->level < XML_ERR_ERROR || error->domain == XML_FROM_NAMESPACE) return;
         if (EventParser* parser = liveParserOf(ctx))
             parser->noteError(error->code, error->level == XML_ERR_FATAL);
     }
@@ -292,6 +486,7 @@ bool EventParser::open(const unsigned char* data, unsigned long size) noexcept {
         return false;
     }
     context_ = ctxt;
+    data_ = data;
     size_ = size;
     return true;
 }
@@ -300,6 +495,7 @@ bool EventParser::buildDocument(unsigned long loadOptions) noexcept {
     if (context_ == nullptr || build_ != nullptr) return false;
     build_.reset(new (std::nothrow) Build(loadOptions));
     if (build_ == nullptr) return false;
+    build_->doctype.setInput(data_, size_);
     try {
         build_->builder.startDocument();
     } catch (...) {
@@ -328,6 +524,11 @@ Ref<Document> EventParser::takeDocument(unsigned long& end) noexcept {
          !document.setCharacterEncoding(reinterpret_cast<const char*>(encoding))))
         return {};
     document.setStandalone(parsed->standalone == 1);
+    try {
+        streaming::takeDoctype(*parsed, build_->doctype, document);
+    } catch (...) {
+        return {};
+    }
     end = build_->end;
     build_->finished = false;  // taken
     return build_->builder.finish();
@@ -342,6 +543,7 @@ bool EventParser::parse(EventHandler& handler) noexcept {
         const EntityBudget entities(context_, size_);
         entities_ = &entities;
         xmlParseDocument(context_);
+        if (build_ != nullptr) build_->restoreEntities();
         entities_ = nullptr;
         if (context_->errNo == XML_ERR_NO_MEMORY || memory.ranOut()) outOfMemory_ = true;
         // The refusal ends the parse like a fatal error of libxml2.

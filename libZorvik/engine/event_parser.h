@@ -56,9 +56,10 @@ public:
     // Before parse(): the content events also build the document that the
     // loader (with these load options) makes of the bytes up to the end of
     // the first top-level element, where this parse can stand for the
-    // loader's: no document type declaration, no encoding to convert and no
+    // loader's: no document type declaration the loader validates against,
+    // no entity whose text refers to another, no encoding to convert and no
     // error before that end. False when the parser is not open or memory
-    // runs out; the parse itself is the same either way.
+    // runs out; the events the handler gets are the same either way.
     bool buildDocument(unsigned long loadOptions) noexcept;
     // After parse(): that document, and in `end` the number of bytes up to
     // the end of that element; null when it could not be built so.
@@ -92,6 +93,7 @@ private:
     bool entityLimitExceeded_ = false;
     bool outOfMemory_ = false;
     const xml_setup::EntityBudget* entities_ = nullptr;  // during parse()
+    const unsigned char* data_ = nullptr;                // the caller's bytes, until parse() ends
     unsigned long size_ = 0;
     std::unique_ptr<Build> build_;
 };

@@ -6,11 +6,26 @@
 
 #include <libxml/parser.h>
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "zv_engine/tree_builder.h"
 
 namespace zorvik {
 namespace engine {
 namespace streaming {
+
+// What decides whether a run of blanks is dropped, read from the parser where
+// the run ends: xml:space="preserve" in force, and the bytes that follow.
+struct BlankContext {
+    bool preserve = false;
+    bool beforeMarkup = false;  // the next byte that is not blank is "<"
+    bool beforeEndTag = false;  // and it opens an end tag
+};
+
+bool isBlank(const xmlChar* text, int length) noexcept;
+BlankContext blankContextOf(const xmlParserCtxt& ctxt) noexcept;
 
 // Each step may throw std::bad_alloc.
 void startElement(TreeBuilder& builder, const xmlChar* localname, const xmlChar* prefix,
@@ -18,9 +33,53 @@ void startElement(TreeBuilder& builder, const xmlChar* localname, const xmlChar*
                   int defaultedCount, const xmlChar** attributes);
 // Blanks between elements are dropped as libxml2's own trees drop them.
 void characters(TreeBuilder& builder, const xmlParserCtxt& ctxt, const xmlChar* text, int length);
+// The same for text whose blank context was read earlier.
+void characters(TreeBuilder& builder, const BlankContext& context, const char* text,
+                size_t length, bool blank);
 void cdataBlock(TreeBuilder& builder, const xmlChar* text, int length, bool preserveCDATA);
 void comment(TreeBuilder& builder, const xmlChar* text);
 void processingInstruction(TreeBuilder& builder, const xmlChar* target, const xmlChar* data);
+
+// The document type declaration as the input has it: where the prolog before
+// it ends, its place among the document's children and its text as written.
+class DoctypeCapture {
+public:
+    // The bytes the parser reads, while they are the input's own.
+    void setInput(const unsigned char* bytes, size_t length) noexcept {
+        input_ = bytes;
+        inputLength_ = length;
+    }
+    // After the start of the document and each node of the prolog, from the
+    // document's own context (not an entity's).
+    void notePrologEnd(const xmlParserCtxt& ctxt) noexcept;
+    // At the declaration, with the number of the document's children before it.
+    void noteDeclaration(size_t position) noexcept {
+        seen_ = true;
+        position_ = position;
+    }
+    // When the declaration has been read (libxml2's externalSubset event).
+    void keepText(const xmlParserCtxt& ctxt);
+
+    bool seen() const noexcept { return seen_; }
+    size_t position() const noexcept { return position_; }
+    const std::string& text() const noexcept { return text_; }
+
+private:
+    const unsigned char* input_ = nullptr;
+    size_t inputLength_ = 0;
+    size_t prologEnd_ = 0;
+    bool seen_ = false;
+    size_t position_ = 0;
+    std::string text_;
+};
+
+// The internal subset declares elements: a loader that validates enforces it.
+bool declaresElements(const xmlDtd* subset) noexcept;
+
+// The document type declaration into the document: its place, the elements
+// whose declared content holds text, and its text as captured, else as
+// libxml2 writes the subset back. May throw std::bad_alloc.
+void takeDoctype(const xmlDoc& parsed, const DoctypeCapture& capture, Document& document);
 
 }  // namespace streaming
 }  // namespace engine

@@ -42,14 +42,8 @@ struct ParseSession {
     bool needsValidation = false;  // the internal subset declares elements
     bool outOfMemory = false;
     const EntityBudget* entities = nullptr;
-    // The document type declaration as the input has it, found by the
-    // streaming parse: where the prolog before it ended, and its text.
-    size_t prologEnd = 0;
-    bool doctypeSeen = false;
-    size_t dtdPosition = 0;
-    std::string doctype;
-    const unsigned char* input = nullptr;  // the streaming parse's bytes
-    size_t inputLength = 0;
+    // The document type declaration as the streaming parse found it in the input.
+    streaming::DoctypeCapture doctype;
     long fatalError = 0;
     long firstError = 0;
     // An entity was referenced whose text lies in a DTD that is never read:
@@ -90,15 +84,6 @@ void build(void* ctx, Step&& step) {
 
 const char* chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
-bool declaresElements(const xmlDtd* subset) {
-    if (subset == nullptr) return false;
-    for (const xmlNode* declaration = subset->children; declaration != nullptr;
-         declaration = declaration->next) {
-        if (declaration->type == XML_ELEMENT_DECL) return true;
-    }
-    return false;
-}
-
 // ---- the streaming parse: libxml2's events build our tree directly
 
 void startElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*,
@@ -126,18 +111,12 @@ void cdataBlock(void* ctx, const xmlChar* text, int length) {
     build(ctx, [&](TreeBuilder& builder) { streaming::cdataBlock(builder, text, length, cdata); });
 }
 
-// Offset in the input of the main context's next byte; entity contexts have their own.
-size_t inputOffset(const xmlParserCtxt& ctxt) {
-    const xmlParserInput& input = *ctxt.input;
-    return static_cast<size_t>(input.consumed) + static_cast<size_t>(input.cur - input.base);
-}
-
 // Until the DOCTYPE, the end of each node of the prolog.
 void notePrologEnd(void* ctx) {
     ParseSession& session = sessionOf(ctx);
     const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    if (session.doctypeSeen || !session.entities->isMainContext(ctxt) || ctxt->inputNr != 1) return;
-    session.prologEnd = inputOffset(*ctxt);
+    if (!session.entities->isMainContext(ctxt)) return;
+    session.doctype.notePrologEnd(*ctxt);
 }
 
 void startDocument(void* ctx) {
@@ -149,8 +128,7 @@ void internalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId,
                     const xmlChar* systemId) {
     xmlSAX2InternalSubset(ctx, name, externalId, systemId);
     ParseSession& session = sessionOf(ctx);
-    session.doctypeSeen = true;
-    session.dtdPosition = session.builder.document().childCount();
+    session.doctype.noteDeclaration(session.builder.document().childCount());
 }
 
 // Comments and instructions inside the internal subset belong to the DTD.
@@ -171,30 +149,6 @@ void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data
 // A reference to an undeclared entity where libxml2 lets it pass adds nothing.
 void ignoreReference(void*, const xmlChar*) {}
 
-// The declaration as written (its internal subset in the order it was read,
-// declarations of external entities included). UTF-8 input gives it from
-// the bytes; other input from libxml2's decoded (UTF-8) buffer while that
-// still holds all of it, and otherwise keeps libxml2's rendering of the subset.
-void keepDoctypeText(const xmlParserCtxt& ctxt, ParseSession& session) {
-    if (ctxt.inputNr != 1 || ctxt.input->buf == nullptr) return;
-    const xmlParserInput& input = *ctxt.input;
-    const size_t end = inputOffset(ctxt);
-    std::string_view text;
-    if (ctxt.input->buf->encoder == nullptr && session.input != nullptr) {
-        const size_t stop = std::min(end, session.inputLength);
-        text = std::string_view(reinterpret_cast<const char*>(session.input) + session.prologEnd,
-                                stop > session.prologEnd ? stop - session.prologEnd : 0);
-    } else if (session.prologEnd >= static_cast<size_t>(input.consumed) &&
-               end >= session.prologEnd) {
-        const auto* from = input.base + (session.prologEnd - static_cast<size_t>(input.consumed));
-        text = std::string_view(reinterpret_cast<const char*>(from), end - session.prologEnd);
-    }
-    const size_t start = text.find("<!DOCTYPE");
-    if (start == std::string_view::npos || text.empty() || text.back() != '>') return;
-    text.remove_prefix(start);
-    session.doctype.assign(text);
-}
-
 // Called after the internal subset: the external one is never loaded. A
 // subset that declares elements is enforced by the validating parse instead,
 // unless part of the DTD lies outside it (an external subset, a parameter
@@ -202,11 +156,11 @@ void keepDoctypeText(const xmlParserCtxt& ctxt, ParseSession& session) {
 void decideOnSubset(void* ctx, const xmlChar*, const xmlChar* externalId, const xmlChar* systemId) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     ParseSession& session = sessionOf(ctx);
-    keepDoctypeText(*ctxt, session);
+    session.doctype.keepText(*ctxt);
     const bool complete =
         externalId == nullptr && systemId == nullptr && !session.entities->missedParameterEntity();
     if (session.validate && complete && ctxt->myDoc != nullptr &&
-        declaresElements(ctxt->myDoc->intSubset)) {
+        streaming::declaresElements(ctxt->myDoc->intSubset)) {
         session.needsValidation = true;
         xmlStopParser(ctxt);
     }
@@ -257,44 +211,13 @@ void streamInto(xmlSAXHandler& sax) {
     sax.externalSubset = decideOnSubset;
 }
 
-// Element names whose declared content holds text: mixed or ANY.
-std::vector<std::string> textContentElements(const xmlDtd& subset) {
-    std::vector<std::string> names;
-    for (const xmlNode* node = subset.children; node != nullptr; node = node->next) {
-        if (node->type != XML_ELEMENT_DECL) continue;
-        const auto* declaration = reinterpret_cast<const xmlElement*>(node);
-        if (declaration->etype != XML_ELEMENT_TYPE_MIXED &&
-            declaration->etype != XML_ELEMENT_TYPE_ANY)
-            continue;
-        names.push_back(qualifiedName(declaration->prefix, declaration->name));
-    }
-    return names;
-}
-
 // The XML declaration's values and the document type declaration: as the
 // streaming parse found it in the input, else as libxml2 writes it back.
 void takeDeclarations(const xmlDoc& parsed, const ParseSession& stream, Document& document) {
     if (parsed.version != nullptr) document.setVersion(chars(parsed.version));
     if (parsed.encoding != nullptr) document.setCharacterEncoding(chars(parsed.encoding));
     document.setStandalone(parsed.standalone == 1);
-    if (parsed.intSubset == nullptr) return;
-    document.setDTDPosition(stream.dtdPosition);
-    document.setTextContentElements(textContentElements(*parsed.intSubset));
-    const char* rootName = parsed.intSubset->name != nullptr ? chars(parsed.intSubset->name) : "";
-    if (!stream.doctype.empty()) {
-        document.setDTD(orThrow(LeafNode::make(Kind::DTD, rootName, stream.doctype)));
-        return;
-    }
-    const std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buffer(xmlBufferCreate(),
-                                                                    xmlBufferFree);
-    if (buffer == nullptr) throw std::bad_alloc();
-    const int written = xmlNodeDump(buffer.get(), const_cast<xmlDocPtr>(&parsed),
-                                    reinterpret_cast<xmlNodePtr>(parsed.intSubset), 0, 0);
-    if (written < 0) throw std::bad_alloc();
-    std::string text;
-    if (written > 0)
-        text.assign(chars(xmlBufferContent(buffer.get())), static_cast<size_t>(written));
-    document.setDTD(orThrow(LeafNode::make(Kind::DTD, rootName, std::move(text))));
+    streaming::takeDoctype(parsed, stream.doctype, document);
 }
 
 long failureCode(const ParseSession& session, const xmlParserCtxt& ctxt) {
@@ -327,8 +250,7 @@ ParseResult parseValidating(const unsigned char* bytes, int length, unsigned lon
 
 ParseResult parse(const unsigned char* bytes, int length, unsigned long options) {
     ParseSession session(options);
-    session.input = bytes;
-    session.inputLength = static_cast<size_t>(length);
+    session.doctype.setInput(bytes, static_cast<size_t>(length));
     ParserContext context(bytes, length, kParserOptions, session);
     xmlParserCtxtPtr ctxt = context.get();
     if (ctxt == nullptr) return {{}, XML_ERR_NO_MEMORY};
