@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine_test_support.h"
 #include "zv_engine/event_parser.h"
+#include "zv_xml_setup/entity_budget.h"
 
 namespace {
 
@@ -81,6 +83,49 @@ const Case kSameTree[] = {
     {"NonAscii", "<cmd n=\"\xE6\x97\xA5\">\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E</cmd>"},
     {"LongText", nullptr},  // filled below: text past libxml2's chunk size
     {"Deep", nullptr},
+    // document type declarations the loader streams rather than validates
+    {"EntityOnce", "<!DOCTYPE cmd [<!ENTITY e \"x\">]><cmd>&e;</cmd>"},
+    {"EmptyDoctype", "<!DOCTYPE cmd><cmd></cmd>"},
+    {"ExternalSubset", "<!DOCTYPE cmd SYSTEM \"cmd.dtd\"><cmd></cmd>"},
+    {"EntityText",
+     "<!DOCTYPE cmd [<!ENTITY co \"Zorvik &amp; Co &#169;\">]>\n"
+     "<cmd><p>by &co; and &co;</p><q>&co;</q>&co;<r>&co;&co;</r></cmd>"},
+    {"EntityBlanks",
+     "<!DOCTYPE cmd [<!ENTITY sp \"  \"><!ENTITY nl \"&#10;\">]>"
+     "<cmd>&sp;<a/>&sp;<b>&sp;</b>&nl;<c>x&sp;</c>&sp;&nl;<d/>&sp;</cmd>"},
+    {"EntityEmpty", "<!DOCTYPE cmd [<!ENTITY z \"\">]><cmd><a>&z;</a>&z;<b/>&z;t&z;</cmd>"},
+    {"EntityWithMarkup",
+     "<!DOCTYPE cmd [<!ENTITY m \"<b k='1'>x</b> tail<!--c--><?p d?>\">]>"
+     "<cmd><a>&m;</a>&m;<c>t &m; t</c></cmd>"},
+    {"EntityWithCdata", "<!DOCTYPE cmd [<!ENTITY c \"<![CDATA[<raw>]]>\">]><cmd>&c;x&c;</cmd>"},
+    {"EntityUsedAfterDeclarationOrder",
+     "<!DOCTYPE cmd [<!ENTITY b \"B\"><!ENTITY a \"A\">]><cmd>&a;&b;&a;<x>&b;</x></cmd>"},
+    {"AttributeDefaults",
+     "<!DOCTYPE cmd [<!ATTLIST cmd v CDATA \"1\" w CDATA #IMPLIED>"
+     "<!ATTLIST a t NMTOKENS #IMPLIED u CDATA \"d\">]><cmd><a t=\"  x   y \" u=\"given\"/><a/></cmd>"},
+    {"DefaultedNamespace",
+     "<!DOCTYPE cmd [<!ATTLIST cmd xmlns CDATA \"urn:d\" xmlns:p CDATA \"urn:p\">]>"
+     "<cmd><p:a/></cmd>"},
+    {"ParameterEntities",
+     "<!DOCTYPE cmd [<!ENTITY % pe \"<!ENTITY e 'from pe'>\"> %pe;"
+     "<!ENTITY % d \"<!ATTLIST cmd v CDATA 'x'><!ENTITY f 'second'>\"> %d;]>"
+     "<cmd>&e; &f;</cmd>"},
+    {"UnreadParameterEntity",
+     "<!DOCTYPE cmd [<!ENTITY % ext SYSTEM \"x.ent\"> %ext; <!ELEMENT cmd (a)*>"
+     "<!ELEMENT a (#PCDATA)>]><cmd>\n  <a> x </a>\n  <a>  </a>\n</cmd>"},
+    {"ElementsWithExternalSubset",
+     "<!DOCTYPE cmd SYSTEM \"cmd.dtd\" [<!ELEMENT cmd (a|m)*><!ELEMENT a (#PCDATA)>"
+     "<!ELEMENT m (#PCDATA|a)*><!ENTITY e \"v\">]>\n"
+     "<cmd>\n  <a> &e; </a>\n  <m> <a>x</a> </m>\n  <a>  </a>\n</cmd>"},
+    {"DeclarationAmongComments",
+     "<!-- <!DOCTYPE x> --><?p?>\n<!DOCTYPE cmd [<!-- in --><?pi x?><!ENTITY e \"v\">]>\n"
+     "<!-- after --><?q?><cmd>&e;</cmd>"},
+    {"StandaloneWithDtd",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+     "<!DOCTYPE cmd [<!ENTITY e \"v\">]><cmd>&e;</cmd>"},
+    {"SpacePreservedEntity",
+     "<!DOCTYPE cmd [<!ENTITY sp \"   \">]><cmd xml:space=\"preserve\">&sp;<a/>&sp;</cmd>"},
+    {"ManyReferences", nullptr},
 };
 
 std::string caseText(const Case& c) {
@@ -88,6 +133,13 @@ std::string caseText(const Case& c) {
     if (std::string(c.label) == "LongText")
         return "<cmd><a>" + std::string(5000, 'x') + " " + std::string(3000, ' ') + "y</a>" +
                std::string(700, ' ') + "<b/></cmd>";
+    if (std::string(c.label) == "ManyReferences") {
+        // A long entity, used far more often than libxml2's input chunks.
+        std::string many = "<!DOCTYPE cmd [<!ENTITY long \"" + std::string(3000, 'l') +
+                           " &amp; \"><!ENTITY s \"s\">]><cmd>";
+        for (int i = 0; i < 300; ++i) many += "<i n=\"" + std::to_string(i) + "\">&long;&s;</i>\n";
+        return many + "</cmd>";
+    }
     std::string deep = "<cmd>";
     for (int i = 0; i < 200; ++i) deep += "<d>";
     deep += "x";
@@ -115,11 +167,22 @@ TEST(ProbeBuild, MakesTheLoadersTreeOfTheBytesUpToTheRootsEnd) {
 
 TEST(ProbeBuild, BuildsNothingWhereTheLoaderMustJudgeTheTextItself) {
     const char* const kCases[] = {
-        // a document type declaration: entities, defaults and validation are the loader's
-        "<!DOCTYPE cmd [<!ENTITY e \"x\">]><cmd>&e;</cmd>",
+        // a DTD the loader validates against
         "<!DOCTYPE cmd [<!ELEMENT cmd EMPTY>]><cmd></cmd>",
-        "<!DOCTYPE cmd SYSTEM \"cmd.dtd\"><cmd></cmd>",
-        "<!DOCTYPE cmd><cmd></cmd>",
+        "<!DOCTYPE cmd [<!ELEMENT cmd (a)*><!ELEMENT a (#PCDATA)>]><cmd> <a>x</a> </cmd>",
+        // entities this parse does not count or expand as the loader does
+        "<!DOCTYPE cmd [<!ENTITY e \"v\">]><cmd a=\"&e;\">&e;</cmd>",
+        "<!DOCTYPE cmd [<!ENTITY a \"x\"><!ENTITY b \"&a;&a;\">]><cmd>&b;</cmd>",
+        "<!DOCTYPE cmd [<!ENTITY a \"x\"><!ENTITY b \"&a;\">]><cmd>&a;</cmd>",
+        // an entity of a DTD that is never read, which the loader refuses
+        "<!DOCTYPE cmd SYSTEM \"cmd.dtd\"><cmd>&fromDtd;</cmd>",
+        // a malformed entity value, an unparsed entity, a parameter entity
+        // inside an entity value of the internal subset
+        "<!DOCTYPE cmd [<!ENTITY e \"<a>\">]><cmd>&e;</cmd>",
+        "<!DOCTYPE cmd [<!ENTITY e \"a</cmd>\">]><cmd>&e;</cmd>",
+        "<!DOCTYPE cmd [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u\" NDATA n>]>"
+        "<cmd>&u;</cmd>",
+        "<!DOCTYPE cmd [<!ENTITY % v \"value\"><!ENTITY f \"%v; here\">]><cmd>&f;</cmd>",
         // bytes the parser converts: offsets are no longer the buffer's
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><cmd>\xE9</cmd>",
         "\xFF\xFE<\0c\0m\0d\0/\0>\0",
@@ -139,6 +202,83 @@ TEST(ProbeBuild, BuildsNothingWhereTheLoaderMustJudgeTheTextItself) {
         unsigned long end = 7;
         EXPECT_FALSE(buildAlong(text, end));
         EXPECT_EQ(end, 0u);
+    }
+}
+
+// The loader reads the XML part alone and bounds the text its entities expand
+// to by that part's length; trailing data raises the probe's own bound, never
+// the loader's.
+TEST(ProbeBuild, TheXmlPartsEntityBoundDecides) {
+    const std::string entity(200 * 1024, 'a');
+    std::string xml = "<!DOCTYPE cmd [<!ENTITY big \"" + entity + "\">]><cmd>";
+    for (int i = 0; i < 20; ++i) xml += "&big;";
+    xml += "</cmd>";
+    ASSERT_GT(20 * entity.size(), EntityBudget::limitFor(xml.size()));
+    EXPECT_EQ(parseText(xml).error, kEntityLimitExceeded);
+    const std::string trailer(2 * 1024 * 1024, 'd');
+    ASSERT_LT(20 * entity.size(), EntityBudget::limitFor(xml.size() + trailer.size()));
+    unsigned long end = 7;
+    EXPECT_FALSE(buildAlong(xml + trailer, end));
+    EXPECT_EQ(end, 0u);
+
+    // Within the bound, the same text builds.
+    std::string within = "<!DOCTYPE cmd [<!ENTITY big \"" + entity + "\">]><cmd>";
+    for (int i = 0; i < 4; ++i) within += "&big;";
+    within += "</cmd>";
+    const Ref<Document> loaded = load(within);
+    ASSERT_TRUE(loaded);
+    const Ref<Document> built = buildAlong(within + trailer, end);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(end, within.size());
+    EXPECT_EQ(serialized(*built), serialized(*loaded));
+}
+
+// What the probe's handler receives, with the position at each end.
+struct Recorder final : EventHandler {
+    std::vector<std::string> events;
+    void didStartElement(EventParser&, const char* name) noexcept override {
+        events.push_back(std::string("<") + name);
+    }
+    void didEndElement(EventParser& parser, const char* name) noexcept override {
+        events.push_back(std::string("/") + name + " " + std::to_string(parser.lineNumber()) +
+                         ":" + std::to_string(parser.columnNumber()));
+    }
+    void parseErrorOccurred(EventParser&, long code) noexcept override {
+        events.push_back("error " + std::to_string(code));
+    }
+    void didEndDocument(EventParser& parser) noexcept override {
+        events.push_back("end " + std::to_string(parser.parserError()));
+    }
+};
+
+std::vector<std::string> eventsOf(const std::string& bytes, bool building) {
+    EventParser parser;
+    EXPECT_TRUE(parser.open(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    if (building) {
+        EXPECT_TRUE(parser.buildDocument(kLoadOptions));
+    }
+    Recorder recorder;
+    parser.parse(recorder);
+    return recorder.events;
+}
+
+// Building along, and replaying an entity's text instead of parsing it again,
+// change nothing the probe reports.
+TEST(ProbeBuild, TheHandlerGetsTheSameEventsWhetherOrNotTheDocumentIsBuilt) {
+    std::vector<std::string> texts;
+    for (const Case& c : kSameTree) texts.push_back(caseText(c));
+    texts.push_back("<!DOCTYPE cmd [<!ENTITY e \"v\">]><cmd a=\"&e;\">&e;&e;</cmd>");
+    texts.push_back("<!DOCTYPE cmd [<!ENTITY a \"x\"><!ENTITY b \"&a;<n/>&a;\">]><cmd>&b;&b;</cmd>");
+    texts.push_back("<!DOCTYPE cmd SYSTEM \"cmd.dtd\"><cmd>&fromDtd;&fromDtd;</cmd>");
+    texts.push_back("<!DOCTYPE cmd [<!ENTITY e \"<a>\">]><cmd>&e;&e;</cmd>");
+    texts.push_back("<!DOCTYPE cmd [<!ENTITY e \"x\">]><cmd>&e;<a>&undeclared;</a>&e;</cmd>");
+    texts.push_back("<!DOCTYPE cmd [<!ENTITY e \"<p:a/>\">]><cmd>&e;&e;</cmd>");
+    texts.push_back("<!DOCTYPE cmd [<!ENTITY e \"x\">]><cmd>&e;</cmd><cmd>&e;</cmd>");
+    for (const std::string& text : texts) {
+        for (const std::string& trailer : kTrailers) {
+            SCOPED_TRACE(text + " + " + std::to_string(trailer.size()) + " bytes");
+            EXPECT_EQ(eventsOf(text + trailer, true), eventsOf(text + trailer, false));
+        }
     }
 }
 

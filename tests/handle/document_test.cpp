@@ -126,6 +126,12 @@ TEST(HandleDocument, AContainerLoadsAsTheProbeAndItsXmlTextDo) {
         for (int i = 0; i < 150; ++i) text += "</d>";
         return text + "</cmd>";
     }();
+    const std::string amplified = [] {
+        std::string text =
+            "<!DOCTYPE cmd [<!ENTITY big \"" + std::string(200 * 1024, 'a') + "\">]><cmd>";
+        for (int i = 0; i < 20; ++i) text += "&big;";
+        return text + "</cmd>";
+    }();
     const Case kCases[] = {
         {"Plain", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<cmd a=\"1\"><b>x</b></cmd>",
          "\x01\x02"},
@@ -143,6 +149,38 @@ TEST(HandleDocument, AContainerLoadsAsTheProbeAndItsXmlTextDo) {
         {"NulInText", std::string("<cmd>a\0b</cmd>", 14), "d"},
         {"NotUtf8", "<cmd>\xff</cmd>", "d"},
         {"OtherRoot", "<root><a>x</a></root>", "</cmd>"},
+        // document type declarations
+        {"EntityText",
+         "<!DOCTYPE cmd [<!ENTITY co \"Zorvik &amp; Co\">]>\n<cmd><p n=\"1\">by &co;</p>"
+         "<p>&co; <b>&co;</b> &co;</p></cmd>",
+         "\x01&co;"},
+        {"EntityWithMarkup", "<!DOCTYPE cmd [<!ENTITY m \"<b>x</b>\">]><cmd>&m; &m;</cmd>", "d"},
+        {"EntityInAttribute", "<!DOCTYPE cmd [<!ENTITY e \"v\">]><cmd a=\"&e;\">&e;</cmd>", "d"},
+        {"NestedEntities",
+         "<!DOCTYPE cmd [<!ENTITY a \"x\"><!ENTITY b \"&a;&a;\">]><cmd>&b;&a;</cmd>", "d"},
+        {"AttributeDefaults",
+         "<!DOCTYPE cmd [<!ATTLIST cmd v CDATA \"1\"><!ATTLIST a t NMTOKENS #IMPLIED>]>"
+         "<cmd><a t=\" x  y \"/></cmd>",
+         "d"},
+        {"ParameterEntities",
+         "<!DOCTYPE cmd [<!ENTITY % pe \"<!ENTITY e 'from pe'>\"> %pe;]><cmd>&e;</cmd>", "d"},
+        {"UnreadParameterEntity",
+         "<!DOCTYPE cmd [<!ENTITY % ext SYSTEM \"x.ent\"> %ext;<!ELEMENT cmd EMPTY>]>"
+         "<cmd> <a/> </cmd>",
+         "d"},
+        {"ExternalSubsetWithElements",
+         "<!DOCTYPE cmd SYSTEM \"cmd.dtd\" [<!ELEMENT cmd (a)*><!ELEMENT a (#PCDATA)>]>\n"
+         "<cmd>\n  <a> x </a>\n  <a>  </a>\n</cmd>",
+         "d"},
+        {"UnreadDtdEntity", "<!DOCTYPE cmd SYSTEM \"cmd.dtd\"><cmd>&fromDtd;</cmd>", "d"},
+        {"ValidatedBlanks",
+         "<!DOCTYPE cmd [<!ELEMENT cmd (a)*><!ELEMENT a (#PCDATA)>]>\n"
+         "<cmd>\n  <a> x </a>\n  <a>  </a>\n</cmd>",
+         "d"},
+        {"MalformedEntity", "<!DOCTYPE cmd [<!ENTITY e \"<a>\">]><cmd>&e;</cmd>", "d"},
+        {"UndeclaredEntity", "<!DOCTYPE cmd [<!ENTITY e \"v\">]><cmd>&f;</cmd>", "d"},
+        // past the XML part's entity bound, within the whole container's
+        {"EntityAmplification", amplified, std::string(2 * 1024 * 1024, 'd')},
     };
     LogCapture log;
     for (const Case& c : kCases) {
