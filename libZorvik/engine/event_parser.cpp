@@ -5,7 +5,6 @@
 #include <libxml/parserInternals.h>
 
 #include <libxml/entities.h>
-#include <libxml/hash.h>
 
 #include <climits>
 #include <cstring>
@@ -54,18 +53,24 @@ struct EventParser::Build {
     unsigned long end = 0;
     streaming::DoctypeCapture doctype;
     bool doctypeRead = false;  // a declaration the loader reads in a parse like this one
+    bool nestedEntities = false;  // an entity's text refers to another entity
     unsigned long errors = 0;  // errors and warnings of the parse so far, of every kind
     // The expansion under way: its text, while it is text alone.
     std::vector<Piece> pending;
     bool pendingPlain = true;
-    // Entities whose text is plain and was expanded without a fault: a later
+    // Entities whose text is plain and was expanded without a fault, by the
+    // name libxml2 reports their references with (the entity's own): a later
     // reference replays it.
-    std::unordered_map<xmlEntityPtr, std::vector<Piece>> expansions;
+    struct Expansion {
+        xmlEntityPtr entity;
+        std::vector<Piece> pieces;
+    };
+    std::unordered_map<const xmlChar*, Expansion> expansions;
 
     // libxml2's entities as they were, before the document is freed.
     void restoreEntities() noexcept {
-        for (auto& expansion : expansions) {
-            if (expansion.first->children == &keptExpansion) expansion.first->children = nullptr;
+        for (auto& kept : expansions) {
+            if (kept.second.entity->children == &keptExpansion) kept.second.entity->children = nullptr;
         }
     }
 };
@@ -109,34 +114,6 @@ struct EventDispatch {
         }
     }
 
-    // An entity's text refers to an entity other than the five predefined
-    // ones: its expansions are not counted alike by this parse and the loader's.
-    static void noteNestedReference(void* payload, void* data, const xmlChar*) {
-        const auto* entity = static_cast<const xmlEntity*>(payload);
-        if (entity->etype != XML_INTERNAL_GENERAL_ENTITY || entity->content == nullptr) return;
-        static const char* const kPredefined[] = {"lt;", "gt;", "amp;", "apos;", "quot;"};
-        for (const xmlChar* at = xmlStrchr(entity->content, '&'); at != nullptr;
-             at = xmlStrchr(at + 1, '&')) {
-            if (at[1] == '#') continue;
-            bool predefined = false;
-            for (const char* name : kPredefined)
-                predefined = predefined || xmlStrncmp(at + 1, reinterpret_cast<const xmlChar*>(name),
-                                                      xmlStrlen(reinterpret_cast<const xmlChar*>(
-                                                          name))) == 0;
-            if (!predefined) *static_cast<bool*>(data) = true;
-        }
-    }
-
-    static bool nestsEntities(const xmlDoc* document) {
-        if (document == nullptr || document->intSubset == nullptr ||
-            document->intSubset->entities == nullptr)
-            return false;
-        bool nested = false;
-        xmlHashScan(static_cast<xmlHashTablePtr>(document->intSubset->entities),
-                    noteNestedReference, &nested);
-        return nested;
-    }
-
     // The first top-level element has ended: the document is complete if
     // nothing so far makes the loader's parse of the same bytes differ.
     static void finishBuild(EventParser& parser, EventParser::Build& build,
@@ -144,7 +121,7 @@ struct EventDispatch {
         const xmlParserInput* input = ctxt.input;
         if (ctxt.wellFormed == 0 || ctxt.inputNr != 1 || input == nullptr ||
             input->buf == nullptr || input->buf->encoder != nullptr || input->cur < input->base ||
-            nestsEntities(ctxt.myDoc)) {
+            build.nestedEntities) {
             build.abandoned = true;
             return;
         }
@@ -253,20 +230,21 @@ struct EventDispatch {
                 build.pendingPlain = false;
                 return;
             }
-            xmlEntityPtr entity =
-                ctxt->myDoc != nullptr ? xmlGetDocEntity(ctxt->myDoc, name) : nullptr;
-            const auto kept = entity != nullptr ? build.expansions.find(entity)
-                                                : build.expansions.end();
+            const auto kept = build.expansions.find(name);
             if (kept != build.expansions.end()) {
-                for (const EventParser::Build::Piece& piece : kept->second)
+                for (const EventParser::Build::Piece& piece : kept->second.pieces)
                     streaming::characters(build.builder, piece.context, piece.text.data(),
                                           piece.text.size(), piece.blank);
-            } else if (entity != nullptr && build.pendingPlain && build.errors == 0 &&
-                       entity->etype == XML_INTERNAL_GENERAL_ENTITY &&
-                       entity->children == nullptr && entity->owner == 0 &&
-                       entity->content != nullptr && xmlStrchr(entity->content, '<') == nullptr) {
-                build.expansions.emplace(entity, std::move(build.pending));
-                entity->children = &keptExpansion;
+            } else if (build.pendingPlain && build.errors == 0 && ctxt->myDoc != nullptr) {
+                xmlEntityPtr entity = xmlGetDocEntity(ctxt->myDoc, name);
+                if (entity != nullptr && entity->name == name &&
+                    entity->etype == XML_INTERNAL_GENERAL_ENTITY && entity->children == nullptr &&
+                    entity->owner == 0 && entity->content != nullptr &&
+                    xmlStrchr(entity->content, '<') == nullptr) {
+                    build.expansions.emplace(name, EventParser::Build::Expansion{
+                                                       entity, std::move(build.pending)});
+                    entity->children = &keptExpansion;
+                }
             }
             build.pending.clear();
             build.pendingPlain = true;
@@ -354,6 +332,29 @@ struct EventDispatch {
         });
     }
 
+    // An entity's text that refers to an entity other than the five predefined
+    // ones: its expansions are not counted alike by this parse and the loader's.
+    // Every declaration is looked at, also one libxml2 ignores as a repeat.
+    static void entityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
+                           const xmlChar* systemId, xmlChar* content) {
+        declareInternalEntitiesOnly(ctx, name, type, publicId, systemId, content);
+        EventParser* parser = liveParserOf(ctx);
+        if (parser == nullptr || parser->build_ == nullptr || content == nullptr ||
+            type != XML_INTERNAL_GENERAL_ENTITY)
+            return;
+        static const char* const kPredefined[] = {"lt;", "gt;", "amp;", "apos;", "quot;"};
+        for (const xmlChar* at = xmlStrchr(content, '&'); at != nullptr;
+             at = xmlStrchr(at + 1, '&')) {
+            if (at[1] == '#') continue;
+            bool predefined = false;
+            for (const char* other : kPredefined) {
+                const auto* text = reinterpret_cast<const xmlChar*>(other);
+                predefined = predefined || xmlStrncmp(at + 1, text, xmlStrlen(text)) == 0;
+            }
+            if (!predefined) parser->build_->nestedEntities = true;
+        }
+    }
+
     static void buildInto(xmlSAXHandler* sax) {
         sax->characters = &characters;
         sax->ignorableWhitespace = &ignoreWhitespace;
@@ -364,6 +365,7 @@ struct EventDispatch {
         sax->startDocument = &startDocument;
         sax->internalSubset = &internalSubset;
         sax->externalSubset = &externalSubset;
+        sax->entityDecl = &entityDecl;
     }
 
     // Every error and warning counts for the build: an entity expanded with
