@@ -114,6 +114,12 @@ struct EventDispatch {
         }
     }
 
+    // An event from inside an entity's text that is not plain text: the
+    // expansion under way is not kept, whether or not the build goes on.
+    static void noteMarkupInExpansion(EventParser& parser, void* ctx) {
+        if (ctx != parser.context_ && parser.build_ != nullptr) parser.build_->pendingPlain = false;
+    }
+
     // The first top-level element has ended: the document is complete if
     // nothing so far makes the loader's parse of the same bytes differ.
     static void finishBuild(EventParser& parser, EventParser::Build& build,
@@ -159,8 +165,8 @@ struct EventDispatch {
                              int attributeCount, int defaultedCount, const xmlChar** attributes) {
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr) return;
+        noteMarkupInExpansion(*parser, ctx);
         buildStep(*parser, [&](EventParser::Build& build) {
-            if (ctx != parser->context_) build.pendingPlain = false;
             if (!build.started) {
                 // A document type declaration that the loader would judge
                 // otherwise (validation) or that could not be taken as written.
@@ -187,8 +193,8 @@ struct EventDispatch {
                            const xmlChar*) {
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr) return;
+        noteMarkupInExpansion(*parser, ctx);
         buildStep(*parser, [&](EventParser::Build& build) {
-            if (ctx != parser->context_) build.pendingPlain = false;
             build.builder.endElement();
             if (build.builder.current().kind() == Kind::Document)
                 finishBuild(*parser, build, *static_cast<xmlParserCtxtPtr>(ctx));
@@ -203,18 +209,28 @@ struct EventDispatch {
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr) return;
         const auto& ctxt = *static_cast<xmlParserCtxtPtr>(ctx);
-        buildStep(*parser, [&](EventParser::Build& build) {
-            if (ctx == parser->context_ || !build.pendingPlain) {
+        EventParser::Build* kept = parser->build_.get();
+        if (ctx == parser->context_ || kept == nullptr) {
+            buildStep(*parser, [&](EventParser::Build& build) {
                 streaming::characters(build.builder, ctxt, text, length);
-                return;
+            });
+            return;
+        }
+        // Inside an entity's text: kept for its later references, also once
+        // the build has ended, since they are then still only reported.
+        const bool blank = streaming::isBlank(text, length);
+        const streaming::BlankContext context =
+            blank ? streaming::blankContextOf(ctxt) : streaming::BlankContext();
+        const char* data = reinterpret_cast<const char*>(text);
+        const size_t size = static_cast<size_t>(length);
+        if (kept->pendingPlain) {
+            try {
+                kept->pending.push_back({std::string(data, size), context, blank});
+            } catch (...) {
+                kept->pendingPlain = false;
             }
-            // Inside an entity's text: kept for its later references.
-            const bool blank = streaming::isBlank(text, length);
-            const streaming::BlankContext context =
-                blank ? streaming::blankContextOf(ctxt) : streaming::BlankContext();
-            const char* data = reinterpret_cast<const char*>(text);
-            const size_t size = static_cast<size_t>(length);
-            build.pending.push_back({std::string(data, size), context, blank});
+        }
+        buildStep(*parser, [&](EventParser::Build& build) {
             streaming::characters(build.builder, context, data, size, blank);
         });
     }
@@ -225,30 +241,35 @@ struct EventDispatch {
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr) return;
         const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-        buildStep(*parser, [&](EventParser::Build& build) {
-            if (ctx != parser->context_) {  // a reference inside an entity's text
-                build.pendingPlain = false;
-                return;
-            }
-            const auto kept = build.expansions.find(name);
-            if (kept != build.expansions.end()) {
+        EventParser::Build* build = parser->build_.get();
+        if (build == nullptr) return;
+        if (ctx != parser->context_) {  // a reference inside an entity's text
+            build->pendingPlain = false;
+            return;
+        }
+        const auto kept = build->expansions.find(name);
+        if (kept != build->expansions.end()) {
+            buildStep(*parser, [&](EventParser::Build& building) {
                 for (const EventParser::Build::Piece& piece : kept->second.pieces)
-                    streaming::characters(build.builder, piece.context, piece.text.data(),
+                    streaming::characters(building.builder, piece.context, piece.text.data(),
                                           piece.text.size(), piece.blank);
-            } else if (build.pendingPlain && build.errors == 0 && ctxt->myDoc != nullptr) {
-                xmlEntityPtr entity = xmlGetDocEntity(ctxt->myDoc, name);
-                if (entity != nullptr && entity->name == name &&
-                    entity->etype == XML_INTERNAL_GENERAL_ENTITY && entity->children == nullptr &&
-                    entity->owner == 0 && entity->content != nullptr &&
-                    xmlStrchr(entity->content, '<') == nullptr) {
-                    build.expansions.emplace(name, EventParser::Build::Expansion{
-                                                       entity, std::move(build.pending)});
+            });
+        } else if (build->pendingPlain && build->errors == 0 && ctxt->myDoc != nullptr) {
+            xmlEntityPtr entity = xmlGetDocEntity(ctxt->myDoc, name);
+            if (entity != nullptr && entity->name == name &&
+                entity->etype == XML_INTERNAL_GENERAL_ENTITY && entity->children == nullptr &&
+                entity->owner == 0 && entity->content != nullptr &&
+                xmlStrchr(entity->content, '<') == nullptr) {
+                try {
+                    build->expansions.emplace(
+                        name, EventParser::Build::Expansion{entity, std::move(build->pending)});
                     entity->children = &keptExpansion;
+                } catch (...) {  // then libxml2 parses the text again at each reference
                 }
             }
-            build.pending.clear();
-            build.pendingPlain = true;
-        });
+        }
+        build->pending.clear();
+        build->pendingPlain = true;
     }
 
     static void ignoreWhitespace(void*, const xmlChar*, int) {}
@@ -256,8 +277,8 @@ struct EventDispatch {
     static void cdataBlock(void* ctx, const xmlChar* text, int length) {
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr) return;
+        noteMarkupInExpansion(*parser, ctx);
         buildStep(*parser, [&](EventParser::Build& build) {
-            if (ctx != parser->context_) build.pendingPlain = false;
             streaming::cdataBlock(build.builder, text, length, build.preserveCDATA);
         });
     }
@@ -272,8 +293,8 @@ struct EventDispatch {
     static void comment(void* ctx, const xmlChar* text) {
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr || static_cast<xmlParserCtxtPtr>(ctx)->inSubset != 0) return;
+        noteMarkupInExpansion(*parser, ctx);
         buildStep(*parser, [&](EventParser::Build& build) {
-            if (ctx != parser->context_) build.pendingPlain = false;
             streaming::comment(build.builder, text);
             notePrologEnd(*parser, build, ctx);
         });
@@ -282,8 +303,8 @@ struct EventDispatch {
     static void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr || static_cast<xmlParserCtxtPtr>(ctx)->inSubset != 0) return;
+        noteMarkupInExpansion(*parser, ctx);
         buildStep(*parser, [&](EventParser::Build& build) {
-            if (ctx != parser->context_) build.pendingPlain = false;
             streaming::processingInstruction(build.builder, target, data);
             notePrologEnd(*parser, build, ctx);
         });

@@ -274,6 +274,11 @@ TEST(ProbeBuild, TheHandlerGetsTheSameEventsWhetherOrNotTheDocumentIsBuilt) {
     texts.push_back("<!DOCTYPE cmd [<!ENTITY e \"x\">]><cmd>&e;<a>&undeclared;</a>&e;</cmd>");
     texts.push_back("<!DOCTYPE cmd [<!ENTITY e \"<p:a/>\">]><cmd>&e;&e;</cmd>");
     texts.push_back("<!DOCTYPE cmd [<!ENTITY e \"x\">]><cmd>&e;</cmd><cmd>&e;</cmd>");
+    // builds that end early, while entities go on being referenced
+    texts.push_back("<!DOCTYPE cmd [<!ELEMENT cmd ANY><!ELEMENT b ANY><!ENTITY e \"v\">"
+                    "<!ENTITY m \"<b>x</b>\">]><cmd>&e;&m;&e;<b>&m;&e;</b>&m;</cmd>");
+    texts.push_back("<!DOCTYPE cmd [<!ENTITY e \"v\"><!ENTITY m \"<b>&amp;</b>\">]>"
+                    "<cmd a=\"&e;\">&e;&m;&e;<b>&m;</b>&e;</cmd>");
     for (const std::string& text : texts) {
         for (const std::string& trailer : kTrailers) {
             SCOPED_TRACE(text + " + " + std::to_string(trailer.size()) + " bytes");
