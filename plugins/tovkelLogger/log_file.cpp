@@ -101,8 +101,9 @@ bool rotateWhenFull(const std::string& path, int fd, size_t recordSize, const Fi
 // used only while the path still names that very file, unchanged in owner
 // and permissions, and while the descriptor still is that file: a rotation,
 // a replacement or a host that closed the descriptor sends the record the
-// way of a first one. Appends share the lock; only a swap holds it alone,
-// and a swap never waits for it.
+// way of a first one. Appends share the lock; only a swap holds it alone.
+// Nobody ever waits for it: whoever finds it taken goes without the kept
+// file, so a child forked while another thread held it still logs.
 struct KeptFile {
     pthread_rwlock_t lock = PTHREAD_RWLOCK_INITIALIZER;
     char path[kMaxPathSize] = {};
@@ -131,13 +132,18 @@ KeptFile g_kept;
 
 class SharedHold {
 public:
-    explicit SharedHold(pthread_rwlock_t& lock) : lock_(lock) { pthread_rwlock_rdlock(&lock_); }
-    ~SharedHold() { pthread_rwlock_unlock(&lock_); }
+    explicit SharedHold(pthread_rwlock_t& lock)
+        : lock_(lock), held_(pthread_rwlock_tryrdlock(&lock_) == 0) {}
+    ~SharedHold() {
+        if (held_) pthread_rwlock_unlock(&lock_);
+    }
     SharedHold(const SharedHold&) = delete;
     SharedHold& operator=(const SharedHold&) = delete;
+    bool held() const { return held_; }
 
 private:
     pthread_rwlock_t& lock_;
+    bool held_;
 };
 
 // Appends through the kept descriptor when it still serves path and the
@@ -145,7 +151,7 @@ private:
 bool appendToKeptFile(const char* path, const std::string& record, const FileLimits& limits,
                       bool* written) {
     const SharedHold hold(g_kept.lock);
-    if (g_kept.fd < 0 || std::strcmp(g_kept.path, path) != 0) return false;
+    if (!hold.held() || g_kept.fd < 0 || std::strcmp(g_kept.path, path) != 0) return false;
     plinth::os::FileIdentity named, opened;
     unsigned long long size = 0;
     if (!plinth::os::ownRegularFileAt(path, &named, &size) || named != g_kept.identity ||
