@@ -32,7 +32,8 @@ void writeRecord(const char* srcFile, unsigned int line, const tagAPPLOGGER_INFO
                                            separatorOr(info.RecordSep, "\n")};
     const tovkel::RecordFields fields = {appId.c_str(), level,     code,         srcFile,
                                          line,          component, subComponent, message};
-    const std::string text = tovkel::formatRecord(tovkel::localTimeStamp().text, fields, separators);
+    const std::string text =
+        tovkel::formatRecord(tovkel::localTimeStamp().text, fields, separators);
     tovkel::appendRecord(info.path, text, {info.maxsize, info.rotation});
 }
 

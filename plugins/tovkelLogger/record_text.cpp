@@ -87,8 +87,7 @@ TimeStamp localTimeStamp() {
         putDigits(at, millis, 3);
         return stamp;
     }
-    const size_t length =
-        std::strftime(stamp.text, sizeof stamp.text, "%Y-%m-%d %H:%M:%S", &local);
+    const size_t length = std::strftime(stamp.text, sizeof stamp.text, "%Y-%m-%d %H:%M:%S", &local);
     std::snprintf(stamp.text + length, sizeof stamp.text - length, ".%03d", millis);
     return stamp;
 }

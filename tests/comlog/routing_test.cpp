@@ -268,14 +268,13 @@ TEST_F(ComlogRoute, LevelTestFollowsTheVariableAtEveryCall) {
         const std::string out = dir_ / "out.log";
         unlink(out.c_str());
         unlink(dumpFile().c_str());
+        const std::string variable = "TARSEL_QV_FLEETKIT_COMLIB_LOGGING";
         const std::string verbose = "d," + out, quiet = "e," + out;
-        ASSERT_EQ(runHost("Tool",
-                          {"log", "d", "0", "one", "setenv", "TARSEL_QV_FLEETKIT_COMLIB_LOGGING",
-                           verbose, "log", "d", "0", "two", "setenv",
-                           "TARSEL_QV_FLEETKIT_COMLIB_LOGGING", quiet, "log", "d", "0", "three",
-                           "log", "e", "0", "four"},
-                          quiet.c_str()),
-                  0);
+        const std::vector<std::string> script = {
+            "log",    "d",      "0",   "one", "setenv", variable, verbose, "log", "d", "0", "two",
+            "setenv", variable, quiet, "log", "d",      "0",      "three", "log", "e", "0", "four",
+        };
+        ASSERT_EQ(runHost("Tool", script, quiet.c_str()), 0);
         std::vector<std::string> messages;
         if (std::string(c.plugin) == COMLOG_PLUGIN) {
             for (const std::string& line : comlog_test::readLines(out)) {
