@@ -11,8 +11,8 @@
 #include "zv_comlog/comlog_names.h"
 #include "zv_comlog/log_paths.h"
 #include "zv_comlog/plugin_delivery.h"
+#include "zv_comlog/routing_variable.h"
 #include "zv_comlog/settings_reader.h"
-#include "zv_plinth/os_depend.h"
 #include "zorvik/comlog.hpp"
 
 namespace comlog {
@@ -89,6 +89,7 @@ bool hostMayLog(const RoutingElements& elements, const std::string& executable) 
 
 void route(const char* srcFile, unsigned int line, char level, unsigned int code,
            const char* message) {
+    const RoutingValueScope routing;
     DefaultLogDirectory directory(DefaultLogDirectory::Check::kOnce);
     tagAPPLOGGER_INFO_t record = defaultRecord(directory);
     // Without a plug-in the record would be dropped at the end of the route,
@@ -99,7 +100,7 @@ void route(const char* srcFile, unsigned int line, char level, unsigned int code
         !applySettingsFile(host->settingsFile.c_str(), record)) {
         return;
     }
-    const RoutingElements elements(plinth::os::environmentValue(kRoutingVariable));
+    const RoutingElements elements(routing.value());
     if (!applyLogFileElement(elements, directory, record) ||
         !hostMayLog(elements, host->executable)) {
         return;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "zv_comlog/comlog_names.h"
+#include "zv_comlog/routing_variable.h"
 #include "zv_plinth/bounded_copy.h"
 #include "zv_plinth/os_depend.h"
 #include "zv_plinth/text_split.h"
@@ -24,7 +25,7 @@ bool get_runtime_loglevel(char* out, size_t outSize) {
     if (out == nullptr || outSize == 0) return false;
     out[0] = '\0';
     // Element 0 is the text before the first separator: no need to cut the rest.
-    const char* value = plinth::os::environmentValue(comlog::kRoutingVariable);
+    const char* value = comlog::routingValue();
     if (value == nullptr) return false;
     const char* end = std::strchr(value, comlog::kRoutingSeparator);
     const size_t length = end != nullptr ? static_cast<size_t>(end - value) : std::strlen(value);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "zv_plinth/os_depend.h"
 
@@ -95,7 +96,12 @@ TimeStamp localTimeStamp() {
 std::string formatRecord(const char* timeStamp, const RecordFields& fields,
                          const Separators& separators) {
     const char levelText[2] = {fields.level, '\0'};
-    const EscapedBytes escaped(separators);
+    // Tab and newline are control bytes, escaped anyway: the default
+    // separators add nothing to the table every record starts from.
+    static const EscapedBytes kDefaultEscapes(Separators{"\t", "\n"});
+    const bool defaults = separators.field == "\t" && separators.record == "\n";
+    std::optional<EscapedBytes> custom;
+    const EscapedBytes& escaped = defaults ? kDefaultEscapes : custom.emplace(separators);
     std::string out;
     out.reserve(128 + std::strlen(fields.message));
     out += timeStamp;
