@@ -35,12 +35,16 @@ const zorvik::engine::WriterOptions kWriterOptions = {
     zorvik::engine::StandaloneDeclaration::Omitted, true};
 
 // The document's bytes and their measure, made afresh; false when the
-// engine cannot serialize it.
-bool serialize(const Document& document, std::string& text, TextMeasure& measure) {
+// engine cannot serialize it, or (`tooLong`) when they outgrew `giveUpPast`.
+bool serialize(const Document& document, std::string& text, TextMeasure& measure,
+               size_t giveUpPast = 0, bool* tooLong = nullptr) {
+    zorvik::engine::WriterOptions choices = kWriterOptions;
+    choices.giveUpPast = giveUpPast;
     zorvik::engine::WriteFailure failure = zorvik::engine::WriteFailure::None;
-    if (zorvik::engine::XMLDataWithOptions(document, kSerializeOptions, kWriterOptions, text,
-                                           &failure, &measure))
+    if (zorvik::engine::XMLDataWithOptions(document, kSerializeOptions, choices, text, &failure,
+                                           &measure))
         return true;
+    if (tooLong != nullptr) *tooLong = failure == zorvik::engine::WriteFailure::TooLong;
     if (failure == zorvik::engine::WriteFailure::Unencodable)
         ZV_LOG('e', 0,
                "The text cannot be written in its declared encoding[%s]: a name, comment, "
@@ -70,7 +74,19 @@ bool containerText(const Document& document, std::string& text, TextMeasure& mea
         zorvik::engine::measureXMLData(document, kSerializeOptions, kWriterOptions, measure))
         return true;
     made = true;
-    return serialize(document, text, measure);
+    // Never written yet, a document can write many times the length it was
+    // read from (indentation of a deep tree): past the size written straight,
+    // the string is given up for a measure.
+    bool tooLong = false;
+    const size_t giveUpPast =
+        document.serializedSizeKnown() ? 0 : zorvik::engine::kWriteStraightFrom;
+    if (serialize(document, text, measure, giveUpPast, &tooLong)) return true;
+    if (!tooLong) return false;
+    if (zorvik::engine::measureXMLData(document, kSerializeOptions, kWriterOptions, measure)) {
+        made = false;
+        return true;
+    }
+    return serialize(document, text, measure);  // its bytes are known only once made
 }
 
 constexpr char kNotCmdRoot[] =

@@ -552,6 +552,7 @@ Ref<Document> EventParser::takeDocument(unsigned long& end) noexcept {
     } catch (...) {
         return {};
     }
+    document.noteSourceSize(build_->end);
     end = build_->end;
     build_->finished = false;  // taken
     return build_->builder.finish();

@@ -337,8 +337,17 @@ public:
 
     // The length of the last serialization: the writer reserves it up front,
     // since a document is mostly written again at about the same size.
+    // Before the first, the length of the text the document was read from,
+    // a guess only: indentation can make the written text many times longer.
     size_t serializedSizeHint() const noexcept { return serializedSizeHint_; }
-    void noteSerializedSize(size_t size) const noexcept { serializedSizeHint_ = size; }
+    bool serializedSizeKnown() const noexcept { return serializedSizeKnown_; }
+    void noteSerializedSize(size_t size) const noexcept {
+        serializedSizeHint_ = size;
+        serializedSizeKnown_ = true;
+    }
+    void noteSourceSize(size_t size) noexcept {
+        if (!serializedSizeKnown_) serializedSizeHint_ = size;
+    }
 
     // Bytes made from the document with their measure, or a measure alone,
     // kept for one later use (the fill that follows a size query): handed out
@@ -366,6 +375,7 @@ private:
     std::vector<std::string> textContentElements_;  // sorted
     XPathView* view_ = nullptr;
     mutable size_t serializedSizeHint_ = 0;
+    mutable bool serializedSizeKnown_ = false;
     enum class Kept : unsigned char { Nothing, Bytes, Measure };
     mutable Kept kept_ = Kept::Nothing;
     mutable std::string keptBytes_;

@@ -279,6 +279,7 @@ ParseResult parseDocument(const unsigned char* bytes, size_t length,
     try {
         ParseResult result = parse(bytes, static_cast<int>(length), options);
         if (memory.ranOut()) return {{}, XML_ERR_NO_MEMORY};
+        if (result.document) result.document->noteSourceSize(length);
         return result;
     } catch (...) {
         return {{}, XML_ERR_NO_MEMORY};

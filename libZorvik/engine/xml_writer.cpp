@@ -149,7 +149,13 @@ class TextSink {
 public:
     // The string is sized up front and cut to what was written at the end,
     // so that each piece is one copy with no capacity check of its own.
-    TextSink(std::string& out, size_t expected) : out_(out) { out_.resize(expected); }
+    struct TooLong {};
+
+    // `limit` (0: none) bounds the room the string may grow to: past it,
+    // TooLong is thrown.
+    TextSink(std::string& out, size_t expected, size_t limit) : out_(out), limit_(limit) {
+        out_.resize(expected);
+    }
     void put(std::string_view bytes) {
         if (bytes.size() > out_.size() - at_) grow(bytes.size());
         std::memcpy(&out_[at_], bytes.data(), bytes.size());
@@ -168,9 +174,17 @@ public:
     bool markerInside() const noexcept { return markerInside_; }
 
 private:
-    void grow(size_t more) { out_.resize(std::max(out_.size() * 2, at_ + more)); }
+    void grow(size_t more) {
+        size_t room = std::max(out_.size() * 2, at_ + more);
+        if (limit_ != 0 && room > limit_) {
+            if (at_ + more > limit_) throw TooLong();
+            room = limit_;
+        }
+        out_.resize(room);
+    }
 
     std::string& out_;
+    size_t limit_;
     size_t at_ = 0;
     bool markerInside_ = false;
 };
@@ -512,7 +526,8 @@ bool XMLDataWithOptions(const Document& document, unsigned long options,
     if (failure != nullptr) *failure = WriteFailure::None;
     try {
         out.clear();
-        TextSink sink(out, std::max<size_t>(4096, document.serializedSizeHint() + 64));
+        TextSink sink(out, std::max<size_t>(4096, document.serializedSizeHint() + 64),
+                      choices.giveUpPast);
         write(document, options, choices, sink);
         sink.finish();
         // What no character reference can carry (names, comments,
@@ -536,6 +551,10 @@ bool XMLDataWithOptions(const Document& document, unsigned long options,
             }
         }
         return true;
+    } catch (const TextSink::TooLong&) {
+        out = std::string();
+        if (failure != nullptr) *failure = WriteFailure::TooLong;
+        return false;
     } catch (...) {
         if (failure != nullptr) *failure = WriteFailure::NoMemory;
         return false;

@@ -31,6 +31,9 @@ struct WriterOptions {
     // section is split inside "</cmd>", so that the root's end tag is the
     // first to read as the container's end marker.
     bool containerEndOnlyAtRoot = true;
+    // A text that outgrows this many bytes is given up (WriteFailure::TooLong),
+    // for one to be measured and written straight instead; 0: no bound.
+    size_t giveUpPast = 0;
 };
 
 // Why a document could not be written.
@@ -43,6 +46,8 @@ enum class WriteFailure {
     // cannot carry so): written as UTF-8 the text would contradict its
     // declaration.
     Unencodable,
+    // It outgrew WriterOptions::giveUpPast.
+    TooLong,
 };
 
 // The document as XML text: the XML declaration with version, encoding and

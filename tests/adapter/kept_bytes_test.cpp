@@ -3,6 +3,7 @@
 // serialization gives, whatever changed in between.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -153,6 +154,50 @@ TEST(AdapterKeptBytes, ALargeDocumentWrittenStraightGivesTheSameBytes) {
     EXPECT_EQ(doc.GetXMLandAppDataBinDoc(out.data(), out.size(), &code), 0u);
     EXPECT_EQ(code, 1u);
     EXPECT_EQ(out, Bytes(edited.size() + 64, 0xEE));
+}
+
+// Chains 150 elements deep, indented on writing to more than the size that
+// is written straight, from a source of a fiftieth of that.
+std::string deepSource(const char* encoding) {
+    std::string text = std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?><cmd>";
+    for (int chain = 0; chain < 150; ++chain) {
+        for (int d = 0; d < 150; ++d) text += "<d>";
+        text += "x";
+        for (int d = 0; d < 150; ++d) text += "</d>";
+    }
+    return text + "</cmd>";
+}
+
+// A document never written before does not know how long its text is: one
+// that outgrows the straight size on its first write gives up the string for
+// a measure (or, in another encoding, makes it again without a bound). Each
+// way writes what a plain serialization of it writes, and so does the next.
+TEST(AdapterKeptBytes, AFirstWriteFarLongerThanItsSourceGivesTheSameBytes) {
+    for (const char* encoding : {"utf-8", "ISO-8859-1"}) {
+        SCOPED_TRACE(encoding);
+        const std::string source = deepSource(encoding);
+        CZorvik_DomDoc plain;
+        ASSERT_TRUE(plain.LoadXMLData(source.c_str()));
+        unsigned int code = 9;
+        unsigned long length = 0;
+        ASSERT_TRUE(plain.GetXMLTextDataDoc(nullptr, &length, 0, &code));
+        std::string expected(length + 1, '\0');  // room for the terminator
+        ASSERT_TRUE(plain.GetXMLTextDataDoc(&expected[0], &length, expected.size(), &code));
+        expected.resize(std::strlen(expected.c_str()));
+        ASSERT_GT(expected.size(), zorvik::engine::kWriteStraightFrom);
+
+        CZorvik_DomDoc doc;
+        ASSERT_TRUE(doc.LoadXMLData(source.c_str()));
+        ASSERT_FALSE(doc.m_pXMLdata->serializedSizeKnown());
+        for (int round = 0; round < 2; ++round) {
+            const unsigned long size = doc.GetXMLandAppDataBinDoc(nullptr, 0, &code);
+            ASSERT_EQ(code, 0u);
+            Bytes out(size, 0xEE);
+            EXPECT_EQ(doc.GetXMLandAppDataBinDoc(out.data(), out.size(), &code), size);
+            EXPECT_EQ(code, 0u);
+            EXPECT_TRUE(std::string(out.begin(), out.end()) == expected) << "round " << round;
+        }
+    }
 }
 
 // Kept bytes go with the document (memcheck and the sanitizers see a leak otherwise).

@@ -192,6 +192,31 @@ TEST(EngineWriter, CDataSplitInsideTheContainerMarker) {
 // A document that declares another encoding keeps its declaration; its
 // non-ASCII text goes as character references, so the bytes read the same
 // under that encoding.
+// A bound on the text's length gives up a longer one, and leaves no half text.
+TEST(EngineWriter, GivesUpPastTheBound) {
+    std::string source = "<cmd>";
+    for (int i = 0; i < 2000; ++i) source += "<item>" + std::to_string(i) + "</item>";
+    Ref<Document> document = load(source + "</cmd>");
+    const std::string whole = serialized(*document);
+    ASSERT_GT(whole.size(), 16384u);
+    struct Case {
+        size_t giveUpPast;
+        bool written;
+    };
+    for (const Case& c : {Case{0, true}, Case{whole.size() + 64, true}, Case{8192, false}}) {
+        SCOPED_TRACE(c.giveUpPast);
+        // Each time as a document never written: no reserved room from before.
+        Ref<Document> fresh = load(source + "</cmd>");
+        WriterOptions choices;
+        choices.giveUpPast = c.giveUpPast;
+        std::string out = "stale";
+        WriteFailure failure = WriteFailure::None;
+        EXPECT_EQ(XMLDataWithOptions(*fresh, kSerializeOptions, choices, out, &failure), c.written);
+        EXPECT_EQ(failure, c.written ? WriteFailure::None : WriteFailure::TooLong);
+        EXPECT_EQ(out, c.written ? whole : std::string());
+    }
+}
+
 TEST(EngineWriter, OtherDeclaredEncoding) {
     Ref<Document> document =
         load("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><cmd a=\"\xE9\">\xE9\xFF</cmd>");
