@@ -174,7 +174,8 @@ public:
     bool markerInside() const noexcept { return markerInside_; }
 
 private:
-    void grow(size_t more) {
+    // Rare, and kept out of line so that every put stays small enough to inline.
+    [[gnu::noinline, gnu::cold]] void grow(size_t more) {
         size_t room = std::max(out_.size() * 2, at_ + more);
         if (limit_ != 0 && room > limit_) {
             if (at_ + more > limit_) throw TooLong();
