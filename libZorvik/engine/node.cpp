@@ -229,25 +229,9 @@ size_t Node::index() const noexcept {
     return position_;
 }
 
-size_t Node::childCount() const noexcept {
-    const ParentNode* parent = asParent();
-    return parent != nullptr ? parent->children().size() : 0;
-}
-
-Node* Node::childAtIndex(size_t index) const noexcept {
-    const ParentNode* parent = asParent();
-    if (parent == nullptr || index >= parent->children().size()) return nullptr;
-    return parent->children()[index];
-}
-
 Node* Node::previousSibling() const noexcept {
     if (parent_ == nullptr || kind_ == Kind::Attribute || kind_ == Kind::Namespace) return nullptr;
     return position_ > 0 ? parent_->childAtIndex(position_ - 1) : nullptr;
-}
-
-Node* Node::nextSibling() const noexcept {
-    if (parent_ == nullptr || kind_ == Kind::Attribute || kind_ == Kind::Namespace) return nullptr;
-    return parent_->childAtIndex(position_ + 1);
 }
 
 Ref<Node> Node::copy() const noexcept {
@@ -280,36 +264,6 @@ void Node::detach() noexcept {
     } else {
         static_cast<ParentNode*>(parent_)->removeChildAtIndex(position_);
     }
-}
-
-const LeafNode* Node::asLeaf() const noexcept {
-    return asParent() == nullptr ? static_cast<const LeafNode*>(this) : nullptr;
-}
-
-const ParentNode* Node::asParent() const noexcept {
-    return kind_ == Kind::Element || kind_ == Kind::Document ? static_cast<const ParentNode*>(this)
-                                                             : nullptr;
-}
-
-ParentNode* Node::asParent() noexcept {
-    return kind_ == Kind::Element || kind_ == Kind::Document ? static_cast<ParentNode*>(this)
-                                                             : nullptr;
-}
-
-const Element* Node::asElement() const noexcept {
-    return kind_ == Kind::Element ? static_cast<const Element*>(this) : nullptr;
-}
-
-Element* Node::asElement() noexcept {
-    return kind_ == Kind::Element ? static_cast<Element*>(this) : nullptr;
-}
-
-const Document* Node::asDocument() const noexcept {
-    return kind_ == Kind::Document ? static_cast<const Document*>(this) : nullptr;
-}
-
-Document* Node::asDocument() noexcept {
-    return kind_ == Kind::Document ? static_cast<Document*>(this) : nullptr;
 }
 
 const char* kindName(Kind kind) noexcept {

@@ -383,6 +383,54 @@ private:
     mutable std::uint64_t keptGeneration_ = 0;
 };
 
+// The accessors every walk over a tree calls at each node, inline.
+
+inline const LeafNode* Node::asLeaf() const noexcept {
+    return asParent() == nullptr ? static_cast<const LeafNode*>(this) : nullptr;
+}
+
+inline const ParentNode* Node::asParent() const noexcept {
+    return kind_ == Kind::Element || kind_ == Kind::Document ? static_cast<const ParentNode*>(this)
+                                                             : nullptr;
+}
+
+inline ParentNode* Node::asParent() noexcept {
+    return kind_ == Kind::Element || kind_ == Kind::Document ? static_cast<ParentNode*>(this)
+                                                             : nullptr;
+}
+
+inline const Element* Node::asElement() const noexcept {
+    return kind_ == Kind::Element ? static_cast<const Element*>(this) : nullptr;
+}
+
+inline Element* Node::asElement() noexcept {
+    return kind_ == Kind::Element ? static_cast<Element*>(this) : nullptr;
+}
+
+inline const Document* Node::asDocument() const noexcept {
+    return kind_ == Kind::Document ? static_cast<const Document*>(this) : nullptr;
+}
+
+inline Document* Node::asDocument() noexcept {
+    return kind_ == Kind::Document ? static_cast<Document*>(this) : nullptr;
+}
+
+inline size_t Node::childCount() const noexcept {
+    const ParentNode* parent = asParent();
+    return parent != nullptr ? parent->children().size() : 0;
+}
+
+inline Node* Node::childAtIndex(size_t index) const noexcept {
+    const ParentNode* parent = asParent();
+    if (parent == nullptr || index >= parent->children().size()) return nullptr;
+    return parent->children()[index];
+}
+
+inline Node* Node::nextSibling() const noexcept {
+    if (parent_ == nullptr || kind_ == Kind::Attribute || kind_ == Kind::Namespace) return nullptr;
+    return parent_->childAtIndex(position_ + 1);
+}
+
 // New parentless nodes for callers; null when a name is not an XML name (a
 // prefix, when given, must be one without colon) or memory runs out.
 Ref<Element> elementWithName(std::string_view name) noexcept;

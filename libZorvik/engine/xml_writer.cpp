@@ -527,7 +527,7 @@ bool XMLDataWithOptions(const Document& document, unsigned long options,
     if (failure != nullptr) *failure = WriteFailure::None;
     try {
         out.clear();
-        TextSink sink(out, std::max<size_t>(4096, document.serializedSizeHint() + 64),
+        TextSink sink(out, std::max<size_t>(256, document.serializedSizeHint() + 64),
                       choices.giveUpPast);
         write(document, options, choices, sink);
         sink.finish();
