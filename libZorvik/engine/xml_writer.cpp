@@ -148,45 +148,58 @@ size_t decodeUtf8(std::string_view text, size_t at, unsigned int& codePoint) {
 class TextSink {
 public:
     // The string is sized up front and cut to what was written at the end,
-    // so that each piece is one copy with no capacity check of its own.
+    // so that each piece is one copy with no capacity check of its own. The
+    // sink writes through its own pointers: a store of text cannot change
+    // them, so they need no reload from the string after every copy.
     struct TooLong {};
 
     // `limit` (0: none) bounds the room the string may grow to: past it,
     // TooLong is thrown.
     TextSink(std::string& out, size_t expected, size_t limit) : out_(out), limit_(limit) {
-        out_.resize(expected);
+        out_.resize(std::max<size_t>(expected, 1));
+        point();
     }
     void put(std::string_view bytes) {
-        if (bytes.size() > out_.size() - at_) grow(bytes.size());
-        std::memcpy(&out_[at_], bytes.data(), bytes.size());
+        if (bytes.size() > static_cast<size_t>(end_ - at_)) grow(bytes.size());
+        std::memcpy(at_, bytes.data(), bytes.size());
         at_ += bytes.size();
     }
     void put(char byte) {
-        if (at_ == out_.size()) grow(1);
-        out_[at_++] = byte;
+        if (at_ == end_) grow(1);
+        *at_++ = byte;
     }
     void raw(std::string_view bytes) {
         if (bytes.find(kEndMarker) != std::string_view::npos) markerInside_ = true;
         put(bytes);
     }
-    void finish() { out_.resize(at_); }
+    void finish() { out_.resize(written()); }
     // A raw run held "</cmd>" (see MeasureSink for why no other bytes can).
     bool markerInside() const noexcept { return markerInside_; }
 
 private:
+    size_t written() const noexcept { return static_cast<size_t>(at_ - begin_); }
+    void point(size_t written = 0) noexcept {
+        begin_ = &out_[0];
+        at_ = begin_ + written;
+        end_ = begin_ + out_.size();
+    }
     // Rare, and kept out of line so that every put stays small enough to inline.
     [[gnu::noinline, gnu::cold]] void grow(size_t more) {
-        size_t room = std::max(out_.size() * 2, at_ + more);
+        const size_t used = written();
+        size_t room = std::max(out_.size() * 2, used + more);
         if (limit_ != 0 && room > limit_) {
-            if (at_ + more > limit_) throw TooLong();
+            if (used + more > limit_) throw TooLong();
             room = limit_;
         }
         out_.resize(room);
+        point(used);
     }
 
     std::string& out_;
     size_t limit_;
-    size_t at_ = 0;
+    char* begin_ = nullptr;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
     bool markerInside_ = false;
 };
 
