@@ -3,6 +3,8 @@
 //   Load:  CreateDocByBin of the container (kind 1) vs xmlReadMemory of its XML part;
 //   Write: both calls of the size protocol (size query, the caller's buffer,
 //          the fill) vs one formatted xmlSaveToBuffer of libxml2's tree;
+//   First: the same calls on documents just loaded, never written before
+//          (the loads not timed), vs the same save of trees just read;
 //   Heap:  what the loaded document holds vs libxml2's tree of the same text,
 //          and the peak while loading, counted by this program's allocator.
 // Prints, after the usual table, each ratio with its target.
@@ -226,18 +228,66 @@ void writeWithZorvik(benchmark::State& state, const Input* in) {
     DeleteDoc(doc);
 }
 
+// The write most callers make: the first of a document just loaded, which
+// knows no size from an earlier write. Loading and freeing are not timed;
+// small documents go in batches of about 64 KB, so that pausing the timer
+// costs little beside them. libxml2 saves a batch of fresh trees the same way.
+size_t firstWriteBatch(const Input& in) { return std::max<size_t>(1, (64 * 1024) / in.xml.size()); }
+
+void firstWriteWithZorvik(benchmark::State& state, const Input* in) {
+    std::vector<void*> docs(firstWriteBatch(*in));
+    unsigned long size = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        unsigned int code = 0;
+        for (void*& doc : docs) doc = CreateDocByBin(in->bytes.data(), in->bytes.size(), 1, &code);
+        state.ResumeTiming();
+        for (void* doc : docs) {
+            size = GetXMLandAppDataBin(doc, nullptr, 0, &code);
+            auto* buffer = static_cast<unsigned char*>(std::malloc(size));
+            GetXMLandAppDataBin(doc, buffer, size, &code);
+            if (code != 0) state.SkipWithError("GetXMLandAppDataBin failed");
+            benchmark::DoNotOptimize(buffer);
+            std::free(buffer);
+        }
+        state.PauseTiming();
+        for (void* doc : docs) DeleteDoc(doc);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * docs.size() * size));
+}
+
+// One formatted save of a tree into a new buffer; its length.
+size_t saveWithLibxml2(xmlDocPtr doc) {
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "utf-8", XML_SAVE_FORMAT);
+    xmlSaveDoc(save, doc);
+    xmlSaveClose(save);
+    const size_t written = xmlBufferLength(buffer);
+    benchmark::DoNotOptimize(xmlBufferContent(buffer));
+    xmlBufferFree(buffer);
+    return written;
+}
+
+void firstWriteWithLibxml2(benchmark::State& state, const Input* in) {
+    std::vector<xmlDocPtr> docs(firstWriteBatch(*in));
+    size_t written = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (xmlDocPtr& doc : docs) doc = readWithLibxml2(*in);
+        state.ResumeTiming();
+        for (xmlDocPtr doc : docs) written = saveWithLibxml2(doc);
+        state.PauseTiming();
+        for (xmlDocPtr doc : docs) xmlFreeDoc(doc);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * docs.size() * written));
+}
+
 void writeWithLibxml2(benchmark::State& state, const Input* in) {
     xmlDocPtr doc = readWithLibxml2(*in);
     size_t written = 0;
-    for (auto _ : state) {
-        xmlBufferPtr buffer = xmlBufferCreate();
-        xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "utf-8", XML_SAVE_FORMAT);
-        xmlSaveDoc(save, doc);
-        xmlSaveClose(save);
-        written = xmlBufferLength(buffer);
-        benchmark::DoNotOptimize(xmlBufferContent(buffer));
-        xmlBufferFree(buffer);
-    }
+    for (auto _ : state) written = saveWithLibxml2(doc);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
     xmlFreeDoc(doc);
 }
@@ -304,16 +354,17 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const auto& [name, fastest] : fastestOf_) timeOf_[name] = fastest;
-        std::printf("\n%-20s %-5s %9s %9s %9s %9s %9s\n", "shape", "size", "load", "write", "heap",
-                    "peak", "targets");
-        std::printf("%-20s %-5s %9.2f %9.2f %9.2f %9s\n", "(target, at most)", "", kLoadTarget,
-                    kWriteTarget, kHeapTarget, "-");
+        std::printf("\n%-20s %-5s %9s %9s %9s %9s %9s %9s\n", "shape", "size", "load", "write",
+                    "first", "heap", "peak", "targets");
+        std::printf("%-20s %-5s %9.2f %9.2f %9.2f %9.2f %9s\n", "(target, at most)", "",
+                    kLoadTarget, kWriteTarget, kWriteTarget, kHeapTarget, "-");
         int missed = 0;
         for (const Shape& shape : kShapes) {
             for (const auto& [label, size] : kSizes) {
                 const std::string key = std::string(shape.name) + "/" + label;
                 const double load = ratio("Load/" + key);
                 const double write = ratio("Write/" + key);
+                const double first = ratio("FirstWrite/" + key);
                 const auto heap = heaps_.find(key);
                 const double held =
                     heap != heaps_.end() && heap->second.libxml2.held > 0
@@ -326,18 +377,22 @@ public:
                 std::string verdict;
                 if (load > kLoadTarget) verdict += " load";
                 if (write > kWriteTarget) verdict += " write";
+                if (first > kWriteTarget) verdict += " first";
                 if (held > kHeapTarget) verdict += " heap";
                 if (!verdict.empty()) ++missed;
-                std::printf("%-20s %-5s %9s %9s %9s %9s  %s\n", shape.name, label,
-                            shown(load, 2).c_str(), shown(write, 2).c_str(), shown(held, 3).c_str(),
+                std::printf("%-20s %-5s %9s %9s %9s %9s %9s  %s\n", shape.name, label,
+                            shown(load, 2).c_str(), shown(write, 2).c_str(),
+                            shown(first, 2).c_str(), shown(held, 3).c_str(),
                             shown(peakRatio, 2).c_str(),
                             verdict.empty() ? "met" : ("MISSED:" + verdict).c_str());
             }
         }
         std::printf(
             "\nload: CreateDocByBin kind 1 / xmlReadMemory; write: size query + fill / "
-            "formatted xmlSaveToBuffer;\nheap: held by the loaded document / libxml2's "
-            "tree; peak: highest heap during the load (no target).\n");
+            "formatted xmlSaveToBuffer;\nfirst: the same on a document just loaded / the same "
+            "save of a tree just read;\nheap: held by the loaded document / libxml2's tree; peak: "
+            "highest heap during "
+            "the load (no target).\n");
         std::printf("%d of %zu shape sizes miss a target.\n", missed,
                     std::size(kShapes) * std::size(kSizes));
     }
@@ -396,6 +451,8 @@ int main(int argc, char** argv) {
     const std::pair<const char*, Work> works[] = {{"Load/%s/zorvik", loadWithZorvik},
                                                   {"Load/%s/libxml2", loadWithLibxml2},
                                                   {"Write/%s/zorvik", writeWithZorvik},
+                                                  {"FirstWrite/%s/zorvik", firstWriteWithZorvik},
+                                                  {"FirstWrite/%s/libxml2", firstWriteWithLibxml2},
                                                   {"Write/%s/libxml2", writeWithLibxml2}};
     for (const Shape& shape : kShapes) {
         for (const auto& [label, size] : kSizes) {
