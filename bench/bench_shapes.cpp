@@ -208,6 +208,17 @@ void loadWithLibxml2(benchmark::State& state, const Input* in) {
 }
 
 // As every caller writes a container: ask for the size, allocate, fill.
+unsigned long writeOnce(benchmark::State& state, void* doc) {
+    unsigned int code = 0;
+    const unsigned long size = GetXMLandAppDataBin(doc, nullptr, 0, &code);
+    auto* buffer = static_cast<unsigned char*>(std::malloc(size));
+    GetXMLandAppDataBin(doc, buffer, size, &code);
+    if (code != 0) state.SkipWithError("GetXMLandAppDataBin failed");
+    benchmark::DoNotOptimize(buffer);
+    std::free(buffer);
+    return size;
+}
+
 void writeWithZorvik(benchmark::State& state, const Input* in) {
     unsigned int code = 0;
     void* doc = CreateDocByBin(in->bytes.data(), in->bytes.size(), 1, &code);
@@ -216,14 +227,7 @@ void writeWithZorvik(benchmark::State& state, const Input* in) {
         return;
     }
     unsigned long size = 0;
-    for (auto _ : state) {
-        size = GetXMLandAppDataBin(doc, nullptr, 0, &code);
-        auto* buffer = static_cast<unsigned char*>(std::malloc(size));
-        GetXMLandAppDataBin(doc, buffer, size, &code);
-        if (code != 0) state.SkipWithError("GetXMLandAppDataBin failed");
-        benchmark::DoNotOptimize(buffer);
-        std::free(buffer);
-    }
+    for (auto _ : state) size = writeOnce(state, doc);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
     DeleteDoc(doc);
 }
@@ -242,14 +246,7 @@ void firstWriteWithZorvik(benchmark::State& state, const Input* in) {
         unsigned int code = 0;
         for (void*& doc : docs) doc = CreateDocByBin(in->bytes.data(), in->bytes.size(), 1, &code);
         state.ResumeTiming();
-        for (void* doc : docs) {
-            size = GetXMLandAppDataBin(doc, nullptr, 0, &code);
-            auto* buffer = static_cast<unsigned char*>(std::malloc(size));
-            GetXMLandAppDataBin(doc, buffer, size, &code);
-            if (code != 0) state.SkipWithError("GetXMLandAppDataBin failed");
-            benchmark::DoNotOptimize(buffer);
-            std::free(buffer);
-        }
+        for (void* doc : docs) size = writeOnce(state, doc);
         state.PauseTiming();
         for (void* doc : docs) DeleteDoc(doc);
         state.ResumeTiming();
