@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "zv_comlog/comlog_names.h"
-#include "zv_comlog/log_paths.h"
-#include "zv_comlog/plugin_delivery.h"
-#include "zv_comlog/routing_variable.h"
-#include "zv_comlog/settings_reader.h"
+#include "comlog/comlog_names.h"
+#include "comlog/log_paths.h"
+#include "comlog/plugin_delivery.h"
+#include "comlog/routing_variable.h"
+#include "comlog/settings_reader.h"
 #include "zorvik/comlog.hpp"
 
 namespace comlog {

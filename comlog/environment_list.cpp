@@ -1,11 +1,11 @@
 // The environment variable that routes log records, cut into its elements.
 #include <cstring>
 
-#include "zv_comlog/comlog_names.h"
-#include "zv_comlog/routing_variable.h"
-#include "zv_plinth/bounded_copy.h"
-#include "zv_plinth/os_depend.h"
-#include "zv_plinth/text_split.h"
+#include "comlog/comlog_names.h"
+#include "comlog/routing_variable.h"
+#include "plinth/bounded_copy.h"
+#include "plinth/os_depend.h"
+#include "plinth/text_split.h"
 #include "zorvik/comlog.hpp"
 
 bool getEnvironmentValueList(const char* name, char separator, std::vector<std::string>& values) {

@@ -1,4 +1,4 @@
-#include "zv_comlog/log_paths.h"
+#include "comlog/log_paths.h"
 
 #include <atomic>
 #include <cstring>
@@ -6,11 +6,11 @@
 #include <mutex>
 #include <new>
 
-#include "zv_comlog/comlog_names.h"
-#include "zv_plinth/bounded_copy.h"
-#include "zv_plinth/os_depend.h"
-#include "zv_plinth/path_text.h"
-#include "zv_plinth/utf8_validity.h"
+#include "comlog/comlog_names.h"
+#include "plinth/bounded_copy.h"
+#include "plinth/os_depend.h"
+#include "plinth/path_text.h"
+#include "plinth/utf8_validity.h"
 #include "zorvik/comlog.hpp"
 
 namespace comlog {

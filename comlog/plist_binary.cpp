@@ -5,8 +5,8 @@
 #include <cstring>
 #include <optional>
 
-#include "zv_comlog/plist_budget.h"
-#include "zv_comlog/plist_reader.h"
+#include "comlog/plist_budget.h"
+#include "comlog/plist_reader.h"
 
 namespace comlog {
 namespace {

@@ -1,4 +1,4 @@
-#include "zv_comlog/plist_object.h"
+#include "comlog/plist_object.h"
 
 namespace comlog {
 

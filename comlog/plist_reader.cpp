@@ -1,4 +1,4 @@
-#include "zv_comlog/plist_reader.h"
+#include "comlog/plist_reader.h"
 
 namespace comlog {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "zv_comlog/plist_object.h"
+#include "comlog/plist_object.h"
 
 namespace comlog {
 

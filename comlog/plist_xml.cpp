@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zv_comlog/plist_budget.h"
-#include "zv_comlog/plist_reader.h"
-#include "zv_xml_setup/libxml2_setup.h"
+#include "comlog/plist_budget.h"
+#include "comlog/plist_reader.h"
+#include "xml_setup/libxml2_setup.h"
 #include "zorvik/plinth.hpp"
 
 namespace comlog {

@@ -5,10 +5,10 @@
 #include <new>
 
 #include "common_api.h"
-#include "zv_comlog/comlog_names.h"
-#include "zv_comlog/plugin_delivery.h"
-#include "zv_plinth/named_lock.h"
-#include "zv_plinth/os_depend.h"
+#include "comlog/comlog_names.h"
+#include "comlog/plugin_delivery.h"
+#include "plinth/named_lock.h"
+#include "plinth/os_depend.h"
 #include "zorvik/comlog.hpp"
 #include "zorvik/plinth.hpp"
 

@@ -1,7 +1,7 @@
-#include "zv_comlog/routing_variable.h"
+#include "comlog/routing_variable.h"
 
-#include "zv_comlog/comlog_names.h"
-#include "zv_plinth/os_depend.h"
+#include "comlog/comlog_names.h"
+#include "plinth/os_depend.h"
 
 namespace comlog {
 namespace {

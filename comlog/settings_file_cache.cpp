@@ -1,11 +1,11 @@
-#include "zv_comlog/settings_file_cache.h"
+#include "comlog/settings_file_cache.h"
 
 #include <mutex>
 #include <string>
 
-#include "zv_comlog/plist_budget.h"
-#include "zv_comlog/plist_reader.h"
-#include "zv_plinth/os_depend.h"
+#include "comlog/plist_budget.h"
+#include "comlog/plist_reader.h"
+#include "plinth/os_depend.h"
 
 namespace comlog {
 namespace {

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <functional>
 
-#include "zv_comlog/plist_object.h"
-#include "zv_comlog/settings_file_cache.h"
-#include "zv_comlog/settings_reader.h"
-#include "zv_plinth/os_depend.h"
-#include "zv_plinth/utf8_validity.h"
+#include "comlog/plist_object.h"
+#include "comlog/settings_file_cache.h"
+#include "comlog/settings_reader.h"
+#include "plinth/os_depend.h"
+#include "plinth/utf8_validity.h"
 #include "zorvik/comlog.hpp"
 #include "zorvik/plinth.hpp"
 

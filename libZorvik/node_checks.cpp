@@ -1,4 +1,4 @@
-#include "zv_adapter/node_checks.h"
+#include "libZorvik/node_checks.h"
 
 #include "common_api.h"
 

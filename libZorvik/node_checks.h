@@ -2,7 +2,7 @@
 #ifndef ZORVIK_ADAPTER_NODE_CHECKS_H
 #define ZORVIK_ADAPTER_NODE_CHECKS_H
 
-#include "zv_engine/node.h"
+#include "engine/node.h"
 
 namespace zorvik {
 namespace adapter {

@@ -1,9 +1,9 @@
-#include "zv_adapter/probed_document.h"
+#include "libZorvik/probed_document.h"
 
 #include <cstring>
 
-#include "zv_engine/node.h"
-#include "zv_plinth/utf8_validity.h"
+#include "engine/node.h"
+#include "plinth/utf8_validity.h"
 
 namespace zorvik {
 namespace adapter {

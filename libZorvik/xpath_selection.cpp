@@ -1,4 +1,4 @@
-#include "zv_adapter/xpath_selection.h"
+#include "libZorvik/xpath_selection.h"
 
 #include <atomic>
 #include <cstring>
@@ -10,10 +10,10 @@
 #include "zorvik/plinth.hpp"
 #include "zorvik/zorvik_domDoc.hpp"
 #include "zorvik/zorvik_domNode.hpp"
-#include "zv_adapter/zorvik_Util.h"
-#include "zv_engine/node_array.h"
-#include "zv_engine/xpath.h"
-#include "zv_plinth/named_lock.h"
+#include "libZorvik/zorvik_Util.h"
+#include "engine/node_array.h"
+#include "engine/xpath.h"
+#include "plinth/named_lock.h"
 
 using zorvik::engine::Kind;
 using zorvik::engine::Node;
@@ -122,31 +122,3 @@ unsigned int selectNodesByXpath(Node& context, XPathContext kind, const char* pX
 
 }  // namespace adapter
 }  // namespace zorvik
-
-unsigned int CZorvik_DomDoc::SelectNodesByXpath(const char* pXPath, void** pSearchedList) {
-    if (pXPath == nullptr || pSearchedList == nullptr) {
-        ZV_LOG('e', 0, "bad parameter. pXPath[%p] pSearchedList[%p]",
-               static_cast<const void*>(pXPath), static_cast<void*>(pSearchedList));
-        return zorvik::kFailed;
-    }
-    if (m_pXMLdata == nullptr) {
-        ZV_LOG('e', 0, "m_pXMLdata is NULL.");
-        return zorvik::kFailed;
-    }
-    return zorvik::adapter::selectNodesByXpath(*m_pXMLdata, zorvik::adapter::XPathContext::Document,
-                                               pXPath, pSearchedList);
-}
-
-unsigned int CZorvik_DomNode::SelectNodesByXpath(const char* pXPath, void** pSearchedList) {
-    if (pXPath == nullptr || pSearchedList == nullptr) {
-        ZV_LOG('e', 0, "bad parameter. pXPath[%p] pSearchedList[%p]",
-               static_cast<const void*>(pXPath), static_cast<void*>(pSearchedList));
-        return zorvik::kFailed;
-    }
-    if (m_pXMLNode == nullptr) {
-        ZV_LOG('e', 0, "m_pXMLNode is NULL.");
-        return zorvik::kFailed;
-    }
-    return zorvik::adapter::selectNodesByXpath(*m_pXMLNode, zorvik::adapter::XPathContext::Node,
-                                               pXPath, pSearchedList);
-}

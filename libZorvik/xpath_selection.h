@@ -4,7 +4,7 @@
 #ifndef ZORVIK_ADAPTER_XPATH_SELECTION_H
 #define ZORVIK_ADAPTER_XPATH_SELECTION_H
 
-#include "zv_engine/node.h"
+#include "engine/node.h"
 
 namespace zorvik {
 namespace adapter {

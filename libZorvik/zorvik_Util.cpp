@@ -1,9 +1,9 @@
-#include "zv_adapter/zorvik_Util.h"
+#include "libZorvik/zorvik_Util.h"
 
 #include <cstring>
 
 #include "common_api.h"
-#include "zv_plinth/utf8_validity.h"
+#include "plinth/utf8_validity.h"
 
 namespace {
 

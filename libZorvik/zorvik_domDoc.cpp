@@ -8,11 +8,12 @@
 #include <utility>
 
 #include "common_api.h"
-#include "zv_engine/node.h"
-#include "zv_engine/xml_parser.h"
-#include "zv_engine/xml_writer.h"
-#include "zv_adapter/zorvik_Util.h"
-#include "zv_plinth/os_depend.h"
+#include "engine/node.h"
+#include "engine/xml_parser.h"
+#include "engine/xml_writer.h"
+#include "libZorvik/zorvik_Util.h"
+#include "plinth/os_depend.h"
+#include "libZorvik/xpath_selection.h"
 
 using zorvik::engine::Document;
 using zorvik::engine::Element;
@@ -384,3 +385,17 @@ void* CZorvik_DomDoc::GetRootElement() {
 }
 
 void* CZorvik_DomDoc::GetRootElemetNode() { return GetRootElement(); }
+
+unsigned int CZorvik_DomDoc::SelectNodesByXpath(const char* pXPath, void** pSearchedList) {
+    if (pXPath == nullptr || pSearchedList == nullptr) {
+        ZV_LOG('e', 0, "bad parameter. pXPath[%p] pSearchedList[%p]",
+               static_cast<const void*>(pXPath), static_cast<void*>(pSearchedList));
+        return zorvik::kFailed;
+    }
+    if (m_pXMLdata == nullptr) {
+        ZV_LOG('e', 0, "m_pXMLdata is NULL.");
+        return zorvik::kFailed;
+    }
+    return zorvik::adapter::selectNodesByXpath(*m_pXMLdata, zorvik::adapter::XPathContext::Document,
+                                               pXPath, pSearchedList);
+}

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "common_api.h"
-#include "zv_adapter/node_checks.h"
-#include "zv_adapter/zorvik_Util.h"
-#include "zv_engine/node.h"
-#include "zv_engine/node_array.h"
+#include "libZorvik/node_checks.h"
+#include "libZorvik/zorvik_Util.h"
+#include "engine/node.h"
+#include "engine/node_array.h"
+#include "libZorvik/xpath_selection.h"
 
 using zorvik::engine::Kind;
 using zorvik::engine::Node;
@@ -237,4 +238,18 @@ bool IsNodeType(int nodeType, void* pNode) {
 
 void ReleaseXMLNode(void* pNode) {
     if (pNode != nullptr) static_cast<Node*>(pNode)->release();
+}
+
+unsigned int CZorvik_DomNode::SelectNodesByXpath(const char* pXPath, void** pSearchedList) {
+    if (pXPath == nullptr || pSearchedList == nullptr) {
+        ZV_LOG('e', 0, "bad parameter. pXPath[%p] pSearchedList[%p]",
+               static_cast<const void*>(pXPath), static_cast<void*>(pSearchedList));
+        return zorvik::kFailed;
+    }
+    if (m_pXMLNode == nullptr) {
+        ZV_LOG('e', 0, "m_pXMLNode is NULL.");
+        return zorvik::kFailed;
+    }
+    return zorvik::adapter::selectNodesByXpath(*m_pXMLNode, zorvik::adapter::XPathContext::Node,
+                                               pXPath, pSearchedList);
 }

@@ -6,9 +6,9 @@
 
 #include "common_api.h"
 #include "zorvik/zorvik_domNode.hpp"
-#include "zv_adapter/node_checks.h"
-#include "zv_adapter/zorvik_Util.h"
-#include "zv_engine/node.h"
+#include "libZorvik/node_checks.h"
+#include "libZorvik/zorvik_Util.h"
+#include "engine/node.h"
 
 using zorvik::adapter::isDocumentNode;
 using zorvik::adapter::isSelfOrAncestorOf;

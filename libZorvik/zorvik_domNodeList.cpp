@@ -2,8 +2,8 @@
 #include "zorvik/zorvik_domNodeList.hpp"
 
 #include "common_api.h"
-#include "zv_engine/node.h"
-#include "zv_engine/node_array.h"
+#include "engine/node.h"
+#include "engine/node_array.h"
 
 using zorvik::engine::Node;
 using zorvik::engine::NodeArray;

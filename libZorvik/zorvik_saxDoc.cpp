@@ -1,8 +1,8 @@
-#include "zv_adapter/zorvik_saxDoc.h"
+#include "libZorvik/zorvik_saxDoc.h"
 
-#include "zv_adapter/document_end_probe.h"
-#include "zv_adapter/probed_document.h"
-#include "zv_engine/xml_parser.h"
+#include "libZorvik/document_end_probe.h"
+#include "libZorvik/probed_document.h"
+#include "engine/xml_parser.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,7 @@
 #ifndef ZORVIK_SAXDOC_H
 #define ZORVIK_SAXDOC_H
 
-#include "zv_engine/event_parser.h"
+#include "engine/event_parser.h"
 
 class zorvik_SaxDelegate final : public zorvik::engine::EventHandler {
 public:

@@ -1,4 +1,4 @@
-#include "zv_plinth/bounded_copy.h"
+#include "plinth/bounded_copy.h"
 
 #include <cstring>
 

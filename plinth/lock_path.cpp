@@ -2,9 +2,9 @@
 // hash of the lock name.
 #include <cstdio>
 
-#include "zv_plinth/bounded_copy.h"
-#include "zv_plinth/os_depend.h"
-#include "zv_plinth/path_text.h"
+#include "plinth/bounded_copy.h"
+#include "plinth/os_depend.h"
+#include "plinth/path_text.h"
 #include "zorvik/plinth.hpp"
 
 namespace plinth {

@@ -1,6 +1,6 @@
 // Named locks between threads and processes: the lock is a directory at the
 // lock path, so every holder that computes the same path is excluded alike.
-#include "zv_plinth/named_lock.h"
+#include "plinth/named_lock.h"
 
 #include <cassert>
 #include <chrono>
@@ -8,8 +8,8 @@
 #include <new>
 #include <thread>
 
-#include "zv_plinth/os_depend.h"
-#include "zv_plinth/utf8_validity.h"
+#include "plinth/os_depend.h"
+#include "plinth/utf8_validity.h"
 #include "zorvik/plinth.hpp"
 
 namespace plinth {

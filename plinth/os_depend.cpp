@@ -1,4 +1,4 @@
-#include "zv_plinth/os_depend.h"
+#include "plinth/os_depend.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -22,8 +22,8 @@
 #include <new>
 #include <vector>
 
-#include "zv_plinth/bounded_copy.h"
-#include "zv_plinth/path_text.h"
+#include "plinth/bounded_copy.h"
+#include "plinth/path_text.h"
 
 namespace plinth {
 namespace os {

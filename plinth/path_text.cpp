@@ -1,4 +1,4 @@
-#include "zv_plinth/path_text.h"
+#include "plinth/path_text.h"
 
 #include <cstring>
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "zv_plinth/bounded_copy.h"
-#include "zv_plinth/os_depend.h"
-#include "zv_plinth/path_text.h"
-#include "zv_plinth/utf8_validity.h"
+#include "plinth/bounded_copy.h"
+#include "plinth/os_depend.h"
+#include "plinth/path_text.h"
+#include "plinth/utf8_validity.h"
 #include "zorvik/plinth.hpp"
 
 namespace plinth {

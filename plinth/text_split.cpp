@@ -1,5 +1,5 @@
 // plinth::split and the cutting it shares with the log routing.
-#include "zv_plinth/text_split.h"
+#include "plinth/text_split.h"
 
 #include "zorvik/plinth.hpp"
 

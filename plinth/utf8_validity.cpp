@@ -1,4 +1,4 @@
-#include "zv_plinth/utf8_validity.h"
+#include "plinth/utf8_validity.h"
 
 #include <cstdint>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "zv_plinth/os_depend.h"
+#include "plinth/os_depend.h"
 
 namespace tovkel {
 namespace {

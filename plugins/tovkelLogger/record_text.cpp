@@ -5,7 +5,7 @@
 #include <ctime>
 #include <optional>
 
-#include "zv_plinth/os_depend.h"
+#include "plinth/os_depend.h"
 
 namespace tovkel {
 namespace {

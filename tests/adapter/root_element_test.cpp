@@ -3,7 +3,7 @@
 // reference of its own.
 #include <gtest/gtest.h>
 
-#include "zv_engine/node.h"
+#include "engine/node.h"
 #include "zorvik/zorvik_domDoc.hpp"
 
 namespace {

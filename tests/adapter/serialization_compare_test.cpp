@@ -16,8 +16,8 @@
 
 #include "previous_xml_writer.h"
 #include "zorvik/zorvik_domDoc.hpp"
-#include "zv_engine/node.h"
-#include "zv_engine/xml_writer.h"
+#include "engine/node.h"
+#include "engine/xml_writer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "zv_adapter/zorvik_Util.h"
+#include "libZorvik/zorvik_Util.h"
 
 namespace {
 

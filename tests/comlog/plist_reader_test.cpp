@@ -6,7 +6,7 @@
 #include <random>
 
 #include "bplist_builder.h"
-#include "zv_comlog/plist_reader.h"
+#include "comlog/plist_reader.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "engine_test_support.h"
-#include "zv_engine/tree_walk.h"
-#include "zv_engine/xpath.h"
-#include "zv_engine/xpath_view.h"
+#include "engine/tree_walk.h"
+#include "engine/xpath.h"
+#include "engine/xpath_view.h"
 
 namespace enginetest {
 namespace {

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "zv_engine/node.h"
-#include "zv_engine/xml_parser.h"
-#include "zv_engine/xml_writer.h"
+#include "engine/node.h"
+#include "engine/xml_parser.h"
+#include "engine/xml_writer.h"
 #include "stderr_capture.h"
 
 namespace enginetest {

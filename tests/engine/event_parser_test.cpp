@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "zv_engine/event_parser.h"
+#include "engine/event_parser.h"
 #include "scratch_dir.h"
 #include "watchdog.h"
 

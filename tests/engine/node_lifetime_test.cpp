@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine_test_support.h"
-#include "zv_engine/node_array.h"
+#include "engine/node_array.h"
 
 namespace enginetest {
 namespace {

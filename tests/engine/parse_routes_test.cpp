@@ -6,7 +6,7 @@
 // alike: whitespace-only text where the DTD's content model decides (the
 // streaming parse judges it by its surroundings), which these documents avoid.
 #include "engine_test_support.h"
-#include "zv_engine/tree_walk.h"
+#include "engine/tree_walk.h"
 
 namespace enginetest {
 namespace {

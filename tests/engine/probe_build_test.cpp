@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine_test_support.h"
-#include "zv_engine/event_parser.h"
-#include "zv_xml_setup/entity_budget.h"
+#include "engine/event_parser.h"
+#include "xml_setup/entity_budget.h"
 
 namespace {
 

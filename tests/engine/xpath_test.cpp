@@ -1,7 +1,7 @@
 // XPath 1.0 on the engine's tree: document order, prefixes in scope,
 // numeric errors without a word on stderr, a view kept in step with edits,
 // and contexts outside any document.
-#include "zv_engine/xpath.h"
+#include "engine/xpath.h"
 
 #include <libxml/xmlerror.h>
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "scratch_dir.h"
-#include "zv_plinth/os_depend.h"
+#include "plinth/os_depend.h"
 
 namespace {
 

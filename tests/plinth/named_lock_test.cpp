@@ -13,7 +13,7 @@
 
 #include "scratch_dir.h"
 #include "zorvik/plinth.hpp"
-#include "zv_plinth/named_lock.h"
+#include "plinth/named_lock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "zv_traverser/node_text.h"
+#include "zorvik/traverser/node_text.h"
 
 namespace {
 

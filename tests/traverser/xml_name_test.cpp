@@ -1,7 +1,7 @@
 // Which attribute names pass as XML names.
 #include <gtest/gtest.h>
 
-#include "zv_traverser/xml_name.h"
+#include "zorvik/traverser/xml_name.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The container: the XML text of a document, ending with the first "</cmd>",
 // directly followed by the document's raw application data.
-#include "zv_handle/container.h"
+#include "zorvik/handle/container.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include "common_api.h"
 #include "zorvik/zorvik.h"
-#include "zv_adapter/document_end_probe.h"
+#include "libZorvik/document_end_probe.h"
 
 namespace zorvik {
 

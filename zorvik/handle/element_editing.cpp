@@ -2,7 +2,7 @@
 // tree in a new handle, and takes that very node out again when it cannot.
 #include "common_api.h"
 #include "zorvik/zorvik.hpp"
-#include "zv_handle/handle_wrap.h"
+#include "zorvik/handle/handle_wrap.h"
 
 using zorvik::handle::nodeOf;
 

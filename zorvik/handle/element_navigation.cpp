@@ -2,7 +2,7 @@
 // node found wrapped in a new element handle.
 #include "common_api.h"
 #include "zorvik/zorvik.hpp"
-#include "zv_handle/handle_wrap.h"
+#include "zorvik/handle/handle_wrap.h"
 
 using zorvik::handle::nodeOf;
 

@@ -1,4 +1,4 @@
-#include "zv_handle/handle_wrap.h"
+#include "zorvik/handle/handle_wrap.h"
 
 #include "common_api.h"
 

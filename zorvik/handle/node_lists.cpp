@@ -1,34 +1,16 @@
-// The node-list and XPath functions: the adapter's engine array in a
-// CZorvik_DomNodeList for the length of the call, copied into the caller's
-// array as new element handles under the two-call size protocol.
+// The node-list functions: the adapter's engine array copied into the
+// caller's array as new element handles under the two-call size protocol.
 #include <climits>
 #include <new>
 
 #include "common_api.h"
 #include "zorvik/zorvik.hpp"
-#include "zv_handle/handle_wrap.h"
+#include "zorvik/handle/handle_wrap.h"
+#include "zorvik/handle/node_list_delivery.h"
 
 using zorvik::handle::nodeOf;
 
 namespace {
-
-// The list wrapper that takes the array over, or null after the array is
-// given up; a failed allocation is logged only where logAllocation says so.
-CZorvik_DomNodeList* wrapList(void* list, bool logAllocation) {
-    CZorvik_DomNodeList* wrapper = new (std::nothrow) CZorvik_DomNodeList();
-    if (wrapper == nullptr) {
-        if (logAllocation) ZV_LOG('e', 0, "new CZorvik_DomNodeList() is failed.");
-        ReleaseXMLNodeList(list);
-        return nullptr;
-    }
-    if (!wrapper->InitializeWrapper(list)) {
-        ZV_LOG('e', 0, "InitializeWrapper() is failed.");
-        delete wrapper;
-        ReleaseXMLNodeList(list);
-        return nullptr;
-    }
-    return wrapper;
-}
 
 // The shared tail of the three element-list functions: the adapter's code
 // `fetched` and, when that is kOk, the list it made.
@@ -40,47 +22,12 @@ unsigned long deliverElementList(unsigned int fetched, void* list, void** pOutEl
         *pCount = 0;
         return 0;
     }
-    CZorvik_DomNodeList* wrapper = wrapList(list, logAllocation);
-    if (wrapper == nullptr) {
-        *pErrCode = zorvik::kFailed;
-        return 0;
-    }
-    const unsigned long n = wrapper->NodesCount(pErrCode);
-    if (*pErrCode != zorvik::kOk) {
-        ZV_LOG('e', 0, "NodesCount() is failed.");
-        delete wrapper;
-        return 0;
-    }
+    zorvik::handle::NodeListDelivery delivery;
+    if (!delivery.open(list, logAllocation, pErrCode)) return 0;
     unsigned long stored = 0;
-    if (pOutElements != nullptr)
-        stored = readXMLNodeList(wrapper, pOutElements, elementsBufSize, pErrCode);
-    delete wrapper;
+    if (pOutElements != nullptr) stored = delivery.read(pOutElements, elementsBufSize, pErrCode);
     *pCount = stored;
-    return n;
-}
-
-unsigned int selectionResult(unsigned int selected, void* list, const char* pXPath,
-                             void** pOutElements, unsigned long elementsBufSize,
-                             unsigned long* pNumElements) {
-    if (selected != zorvik::kOk) return selected;
-    CZorvik_DomNodeList* wrapper = wrapList(list, true);
-    if (wrapper == nullptr) return zorvik::kFailed;
-    unsigned int code = zorvik::kOk;
-    unsigned long n = wrapper->NodesCount(&code);
-    if (code != zorvik::kOk) {
-        ZV_LOG('e', 0, "NodesCount() is failed.");
-        delete wrapper;
-        return zorvik::kFailed;
-    }
-    if (n == 0) {
-        ZV_LOG('d', 0, "xpath nodes is not exist. [%s]", pXPath);
-        delete wrapper;
-        return zorvik::kNoMatch;
-    }
-    if (pOutElements != nullptr) n = readXMLNodeList(wrapper, pOutElements, elementsBufSize, &code);
-    delete wrapper;
-    *pNumElements = n;
-    return code;
+    return delivery.count();
 }
 
 }  // namespace
@@ -184,33 +131,6 @@ unsigned long GetAttributes(void* element, void** pOutElements, unsigned long el
     const unsigned int fetched = nodeOf(element)->GetAttributeNodes(&list);
     return deliverElementList(fetched, list, pOutElements, elementsBufSize, pNumAttribute, pErrCode,
                               true);
-}
-
-unsigned int SelectNodes(void* document, const char* pXPath, void** pOutElements,
-                         unsigned long elementsBufSize, unsigned long* pNumElements) {
-    if (document == nullptr || pXPath == nullptr || pNumElements == nullptr) {
-        ZV_LOG('e', 0, "Bad parameter. document[0x%p] pXPath[0x%p] pNumElements[0x%p]", document,
-               static_cast<const void*>(pXPath), static_cast<void*>(pNumElements));
-        return zorvik::kBadParameter;
-    }
-    *pNumElements = 0;
-    void* list = nullptr;
-    const unsigned int selected =
-        static_cast<CZorvik_DomDoc*>(document)->SelectNodesByXpath(pXPath, &list);
-    return selectionResult(selected, list, pXPath, pOutElements, elementsBufSize, pNumElements);
-}
-
-unsigned int SelectNodesInElement(void* element, const char* pXPath, void** pOutElements,
-                                  unsigned long elementsBufSize, unsigned long* pNumElements) {
-    if (element == nullptr || pXPath == nullptr || pNumElements == nullptr) {
-        ZV_LOG('e', 0, "Bad parameter. element[0x%p] pXPath[0x%p] pNumElements[0x%p]", element,
-               static_cast<const void*>(pXPath), static_cast<void*>(pNumElements));
-        return zorvik::kBadParameter;
-    }
-    *pNumElements = 0;
-    void* list = nullptr;
-    const unsigned int selected = nodeOf(element)->SelectNodesByXpath(pXPath, &list);
-    return selectionResult(selected, list, pXPath, pOutElements, elementsBufSize, pNumElements);
 }
 
 void ReleaseNodeList(void* list) { ReleaseXMLNodeList(list); }

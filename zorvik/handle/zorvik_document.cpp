@@ -3,8 +3,8 @@
 #include <new>
 
 #include "common_api.h"
-#include "zv_adapter/probed_document.h"
-#include "zv_handle/container.h"
+#include "libZorvik/probed_document.h"
+#include "zorvik/handle/container.h"
 #include "zorvik/zorvik.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 // Handle arrays start zeroed, so that a failed fill never has us release
 // entries it did not write.
-#include "zv_traverser/handle_array.h"
+#include "zorvik/traverser/handle_array.h"
 
 #include <cstdlib>
 

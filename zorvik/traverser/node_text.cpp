@@ -1,5 +1,5 @@
 // The two-call size protocol of the text getters, into a std::string.
-#include "zv_traverser/node_text.h"
+#include "zorvik/traverser/node_text.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,5 +1,5 @@
 // The Name production of XML 1.0 (fifth edition) over strictly decoded UTF-8.
-#include "zv_traverser/xml_name.h"
+#include "zorvik/traverser/xml_name.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "common_api.h"
 #include "zorvik/zorvik.hpp"
 #include "zorvik/zv_traverser.hpp"
-#include "zv_traverser/xml_name.h"
+#include "zorvik/traverser/xml_name.h"
 
 namespace {
 

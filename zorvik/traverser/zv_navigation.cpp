@@ -6,7 +6,7 @@
 #include "common_api.h"
 #include "zorvik/zorvik.hpp"
 #include "zorvik/zv_traverser.hpp"
-#include "zv_traverser/handle_array.h"
+#include "zorvik/traverser/handle_array.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "common_api.h"
 #include "zorvik/zorvik.h"
 #include "zorvik/zv_traverser.hpp"
-#include "zv_traverser/node_text.h"
+#include "zorvik/traverser/node_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "common_api.h"
 #include "zorvik/zorvik.hpp"
 #include "zorvik/zv_traverser.hpp"
-#include "zv_traverser/node_text.h"
+#include "zorvik/traverser/node_text.h"
 
 CZvTraverser::CZvTraverser(CZvDocument& owner, void* pNode)
     : m_node(pNode), m_owner(owner), m_head(this), m_next(nullptr) {}

@@ -4,13 +4,13 @@
 // comparison test: the current writer must give the same bytes.
 #include "previous_xml_writer.h"
 
-#include "zv_engine/xml_writer.h"
+#include "engine/xml_writer.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
 
-#include "zv_engine/tree_walk.h"
+#include "engine/tree_walk.h"
 
 namespace previous {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "zv_engine/node.h"
+#include "engine/node.h"
 
 namespace previous {
 

@@ -1,6 +1,6 @@
 // The count of an engine linked into the test program.
 #include "live_node_count.h"
-#include "zv_engine/node.h"
+#include "engine/node.h"
 
 namespace livenodes {
 

@@ -5,7 +5,7 @@
 
 #include <type_traits>
 
-#include "zv_engine/node.h"
+#include "engine/node.h"
 
 namespace zorvik {
 namespace engine {

@@ -1,4 +1,4 @@
-#include "zv_engine/xpath_simple.h"
+#include "engine/xpath_simple.h"
 
 namespace zorvik {
 namespace engine {

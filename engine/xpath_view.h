@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "zv_engine/node.h"
-#include "zv_engine/view_arena.h"
+#include "engine/node.h"
+#include "engine/view_arena.h"
 
 namespace zorvik {
 namespace engine {

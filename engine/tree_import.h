@@ -5,7 +5,7 @@
 
 #include <libxml/tree.h>
 
-#include "zv_engine/tree_builder.h"
+#include "engine/tree_builder.h"
 
 namespace zorvik {
 namespace engine {

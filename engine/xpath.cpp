@@ -1,4 +1,4 @@
-#include "zv_engine/xpath.h"
+#include "engine/xpath.h"
 
 #include <libxml/hash.h>
 #include <libxml/xmlerror.h>
@@ -9,9 +9,9 @@
 #include <utility>
 #include <string>
 
-#include "zv_xml_setup/libxml2_setup.h"
-#include "zv_engine/xpath_simple.h"
-#include "zv_engine/xpath_view.h"
+#include "xml_setup/libxml2_setup.h"
+#include "engine/xpath_simple.h"
+#include "engine/xpath_view.h"
 
 namespace zorvik {
 namespace engine {

@@ -1,4 +1,4 @@
-#include "zv_engine/tree_builder.h"
+#include "engine/tree_builder.h"
 
 #include <new>
 #include <utility>

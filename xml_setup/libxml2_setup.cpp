@@ -1,9 +1,9 @@
-#include "zv_xml_setup/libxml2_setup.h"
+#include "xml_setup/libxml2_setup.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 
-#include "zv_xml_setup/entity_budget.h"
+#include "xml_setup/entity_budget.h"
 
 namespace zorvik {
 namespace xml_setup {

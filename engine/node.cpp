@@ -1,4 +1,4 @@
-#include "zv_engine/node.h"
+#include "engine/node.h"
 
 #include <libxml/tree.h>
 
@@ -11,8 +11,8 @@
 #include <new>
 #include <utility>
 
-#include "zv_engine/tree_walk.h"
-#include "zv_engine/xpath_view.h"
+#include "engine/tree_walk.h"
+#include "engine/xpath_view.h"
 
 // The room of a node that dies in a slab block stays allocated until the
 // block goes: the memory checkers are told that it is no longer to be used.

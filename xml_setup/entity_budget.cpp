@@ -1,4 +1,4 @@
-#include "zv_xml_setup/entity_budget.h"
+#include "xml_setup/entity_budget.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>

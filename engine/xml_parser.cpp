@@ -1,4 +1,4 @@
-#include "zv_engine/xml_parser.h"
+#include "engine/xml_parser.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "zv_xml_setup/entity_budget.h"
-#include "zv_xml_setup/libxml2_setup.h"
-#include "zv_engine/streaming_build.h"
-#include "zv_engine/tree_builder.h"
-#include "zv_engine/tree_import.h"
-#include "zv_plinth/os_depend.h"
+#include "xml_setup/entity_budget.h"
+#include "xml_setup/libxml2_setup.h"
+#include "engine/streaming_build.h"
+#include "engine/tree_builder.h"
+#include "engine/tree_import.h"
+#include "plinth/os_depend.h"
 
 namespace zorvik {
 namespace engine {

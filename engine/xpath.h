@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zv_engine/node.h"
+#include "engine/node.h"
 
 namespace zorvik {
 namespace engine {

@@ -1,4 +1,4 @@
-#include "zv_engine/tree_import.h"
+#include "engine/tree_import.h"
 
 #include <cstring>
 

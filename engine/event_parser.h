@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "zv_engine/node.h"
+#include "engine/node.h"
 
 struct _xmlParserCtxt;
 

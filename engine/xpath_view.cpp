@@ -1,4 +1,4 @@
-#include "zv_engine/xpath_view.h"
+#include "engine/xpath_view.h"
 
 #include <libxml/dict.h>
 #include <libxml/parserInternals.h>
@@ -6,8 +6,8 @@
 
 #include <new>
 
-#include "zv_engine/tree_walk.h"
-#include "zv_xml_setup/libxml2_setup.h"
+#include "engine/tree_walk.h"
+#include "xml_setup/libxml2_setup.h"
 
 namespace zorvik {
 namespace engine {

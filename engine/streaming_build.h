@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "zv_engine/tree_builder.h"
+#include "engine/tree_builder.h"
 
 namespace zorvik {
 namespace engine {

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string>
 
-#include "zv_engine/node.h"
-#include "zv_engine/text_measure.h"
+#include "engine/node.h"
+#include "engine/text_measure.h"
 
 namespace zorvik {
 namespace engine {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "zv_engine/node.h"
+#include "engine/node.h"
 
 namespace zorvik {
 namespace engine {

@@ -1,4 +1,4 @@
-#include "zv_engine/streaming_build.h"
+#include "engine/streaming_build.h"
 
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zv_engine/tree_import.h"
+#include "engine/tree_import.h"
 
 namespace zorvik {
 namespace engine {

@@ -1,7 +1,7 @@
 // XMLParseExec: the document end probe of the handle API.
 #include "common_api.h"
 #include "zorvik/zorvik.h"
-#include "zv_adapter/document_end_probe.h"
+#include "libZorvik/document_end_probe.h"
 
 unsigned int XMLParseExec(const unsigned char* data, unsigned long size, bool* isExistAppData,
                           unsigned long* finishedLine, unsigned long* finishedColumn) {

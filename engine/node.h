@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "zv_engine/node_slab.h"
-#include "zv_engine/ref.h"
-#include "zv_engine/text_measure.h"
+#include "engine/node_slab.h"
+#include "engine/ref.h"
+#include "engine/text_measure.h"
 
 namespace zorvik {
 namespace engine {

@@ -1,4 +1,4 @@
-#include "zv_engine/xml_writer.h"
+#include "engine/xml_writer.h"
 
 #include <libxml/encoding.h>
 #include <libxml/tree.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "zv_engine/tree_walk.h"
+#include "engine/tree_walk.h"
 
 namespace zorvik {
 namespace engine {

@@ -1,4 +1,4 @@
-#include "zv_engine/node_array.h"
+#include "engine/node_array.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "zv_engine/event_parser.h"
+#include "engine/event_parser.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -13,11 +13,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zv_engine/streaming_build.h"
-#include "zv_engine/tree_builder.h"
-#include "zv_engine/xml_parser.h"
-#include "zv_xml_setup/entity_budget.h"
-#include "zv_xml_setup/libxml2_setup.h"
+#include "engine/streaming_build.h"
+#include "engine/tree_builder.h"
+#include "engine/xml_parser.h"
+#include "xml_setup/entity_budget.h"
+#include "xml_setup/libxml2_setup.h"
 
 namespace zorvik {
 namespace engine {

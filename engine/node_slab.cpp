@@ -1,4 +1,4 @@
-#include "zv_engine/node_slab.h"
+#include "engine/node_slab.h"
 
 #include <atomic>
 #include <cassert>

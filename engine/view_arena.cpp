@@ -1,4 +1,4 @@
-#include "zv_engine/view_arena.h"
+#include "engine/view_arena.h"
 
 #include <algorithm>
 #include <cstring>
