@@ -60,8 +60,13 @@ TEST(EngineWriter, Declaration) {
               "<?xml version=\"1.1\" encoding=\"utf-8\" standalone=\"yes\"?>\n<cmd></cmd>");
     EXPECT_EQ(serialized(*document, kPrettyPrint),
               "<?xml version=\"1.1\" standalone=\"yes\"?>\n<cmd></cmd>");
-    ASSERT_TRUE(document->setCharacterEncoding("a\"b"));  // cannot break out of its quotes
-    EXPECT_NE(serialized(*document).find("encoding=\"a&quot;b\""), std::string::npos);
+    // No parse would read a declaration that cannot spell its values.
+    ASSERT_TRUE(document->setCharacterEncoding("a\"b"));
+    std::string out = "stale";
+    WriteReport report;
+    EXPECT_FALSE(XMLDataWithOptions(*document, writerOptions(), out, &report));
+    EXPECT_EQ(report.unreadable, Unreadable::Encoding);
+    EXPECT_EQ(out, "");
 }
 
 // Text, CDATA and attribute values read back byte for byte (a CDATA
@@ -184,8 +189,9 @@ TEST(EngineWriter, CDataSplitInsideTheContainerMarker) {
     EXPECT_EQ(body(*document), "<cmd><![CDATA[a</cmd]]><![CDATA[>b]]]]><![CDATA[>]]></cmd>");
     Ref<Document> again = load(serialized(*document));
     EXPECT_EQ(textOf(*again->rootElement()), "a</cmd>b]]>");
+    // Without a guarded name nothing is split but "]]>".
     std::string plain;
-    ASSERT_TRUE(XMLDataWithOptions(*document, 0, {StandaloneDeclaration::Omitted, false}, plain));
+    ASSERT_TRUE(XMLDataWithOptions(*document, WriterOptions(), plain));
     EXPECT_NE(plain.find("<![CDATA[a</cmd>b]]]]>"), std::string::npos) << plain;
 }
 
@@ -200,19 +206,20 @@ TEST(EngineWriter, GivesUpPastTheBound) {
     const std::string whole = serialized(*document);
     ASSERT_GT(whole.size(), 16384u);
     struct Case {
-        size_t giveUpPast;
+        size_t sizeBound;
+        size_t expectedSize;
         bool written;
     };
-    for (const Case& c : {Case{0, true}, Case{whole.size() + 64, true}, Case{8192, false}}) {
-        SCOPED_TRACE(c.giveUpPast);
-        // Each time as a document never written: no reserved room from before.
-        Ref<Document> fresh = load(source + "</cmd>");
-        WriterOptions choices;
-        choices.giveUpPast = c.giveUpPast;
+    for (const Case& c : {Case{0, 0, true}, Case{whole.size() + 64, 0, true}, Case{8192, 0, false},
+                          Case{8192, whole.size(), false}, Case{whole.size(), 100, true}}) {
+        SCOPED_TRACE(c.sizeBound);
+        WriterOptions options = writerOptions();
+        options.sizeBound = c.sizeBound;
+        options.expectedSize = c.expectedSize;
         std::string out = "stale";
-        WriteFailure failure = WriteFailure::None;
-        EXPECT_EQ(XMLDataWithOptions(*fresh, kSerializeOptions, choices, out, &failure), c.written);
-        EXPECT_EQ(failure, c.written ? WriteFailure::None : WriteFailure::TooLong);
+        WriteReport report;
+        EXPECT_EQ(XMLDataWithOptions(*document, options, out, &report), c.written);
+        EXPECT_EQ(report.failure, c.written ? WriteFailure::None : WriteFailure::TooLong);
         EXPECT_EQ(out, c.written ? whole : std::string());
     }
 }
@@ -239,9 +246,10 @@ TEST(EngineWriter, NonAsciiMarkupInTheDeclaredEncoding) {
     ASSERT_TRUE(japanese);
     ASSERT_TRUE(japanese->setCharacterEncoding("ISO-2022-JP"));
     std::string xml;
-    WriteFailure failure = WriteFailure::NoMemory;
-    ASSERT_TRUE(XMLDataWithOptions(*japanese, kSerializeOptions, WriterOptions(), xml, &failure));
-    EXPECT_EQ(failure, WriteFailure::None);
+    WriteReport report;
+    report.failure = WriteFailure::NoMemory;
+    ASSERT_TRUE(XMLDataWithOptions(*japanese, writerOptions(), xml, &report));
+    EXPECT_EQ(report.failure, WriteFailure::None);
     EXPECT_TRUE(std::all_of(xml.begin(), xml.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x80;
     })) << xml;
@@ -254,15 +262,14 @@ TEST(EngineWriter, NonAsciiMarkupInTheDeclaredEncoding) {
     for (const char* encoding : {"ISO-8859-1", "EUC-JP", "Shift_JIS"}) {
         Ref<Document> other = load(body);
         ASSERT_TRUE(other->setCharacterEncoding(encoding));
-        EXPECT_FALSE(XMLDataWithOptions(*other, kSerializeOptions, WriterOptions(), xml, &failure))
-            << encoding;
-        EXPECT_EQ(failure, WriteFailure::Unencodable) << encoding;
+        EXPECT_FALSE(XMLDataWithOptions(*other, writerOptions(), xml, &report)) << encoding;
+        EXPECT_EQ(report.failure, WriteFailure::Unencodable) << encoding;
     }
     // UTF-16 does not write ASCII as ASCII: even ASCII text would contradict it.
     Ref<Document> wide = load("<cmd>a</cmd>");
     ASSERT_TRUE(wide->setCharacterEncoding("UTF-16"));
-    EXPECT_FALSE(XMLDataWithOptions(*wide, kSerializeOptions, WriterOptions(), xml, &failure));
-    EXPECT_EQ(failure, WriteFailure::Unencodable);
+    EXPECT_FALSE(XMLDataWithOptions(*wide, writerOptions(), xml, &report));
+    EXPECT_EQ(report.failure, WriteFailure::Unencodable);
 }
 
 TEST(EngineWriter, NoLineBreakAfterTheRoot) {
