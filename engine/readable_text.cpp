@@ -5,23 +5,9 @@ namespace engine {
 
 namespace {
 
-constexpr unsigned char kNameStart = 1;
-constexpr unsigned char kNameChar = 2;
-
-// The ASCII bytes of names: those that may begin one, and those that may follow.
-struct NameBytes {
-    constexpr NameBytes() : kinds() {
-        for (int c = 'a'; c <= 'z'; ++c) kinds[c] = kNameStart | kNameChar;
-        for (int c = 'A'; c <= 'Z'; ++c) kinds[c] = kNameStart | kNameChar;
-        for (int c = '0'; c <= '9'; ++c) kinds[c] = kNameChar;
-        kinds[static_cast<unsigned char>('_')] = kNameStart | kNameChar;
-        kinds[static_cast<unsigned char>(':')] = kNameStart | kNameChar;
-        kinds[static_cast<unsigned char>('-')] = kNameChar;
-        kinds[static_cast<unsigned char>('.')] = kNameChar;
-    }
-    unsigned char kinds[128];
-};
-constexpr NameBytes kNameBytes;
+using detail::kNameBytes;
+using detail::kNameChar;
+using detail::kNameStart;
 
 bool isNameStartBeyondAscii(unsigned int c) {
     return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
@@ -36,6 +22,18 @@ bool isNameCharBeyondAscii(unsigned int c) {
     return isNameStartBeyondAscii(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
            (c >= 0x203F && c <= 0x2040);
 }
+
+// The bytes where a scan of text written as it stands stops to look: the
+// control characters XML refuses, and the leads 0xED and 0xEF.
+struct AsIsStops {
+    constexpr AsIsStops() : stops() {
+        for (size_t byte = 0; byte < 0x20; ++byte)
+            stops[byte] = byte != '\t' && byte != '\n' && byte != '\r';
+        stops[0xED] = stops[0xEF] = true;
+    }
+    bool stops[256];
+};
+constexpr AsIsStops kAsIsStops;
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -59,19 +57,20 @@ size_t decodeUtf8(std::string_view text, size_t at, unsigned int& codePoint) noe
 }
 
 bool carriesAsIs(std::string_view text, unsigned int& codePoint) noexcept {
-    for (size_t i = 0; i < text.size(); ++i) {
+    const size_t size = text.size();
+    for (size_t i = 0;; ++i) {
+        while (i < size && !kAsIsStops.stops[static_cast<unsigned char>(text[i])]) ++i;
+        if (i == size) return true;
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x20) {
-            if (byte == '\t' || byte == '\n' || byte == '\r') continue;
             codePoint = byte;
             return false;
         }
-        if ((byte == 0xED || byte == 0xEF) && !carriedAtLead(text, i, codePoint)) return false;
+        if (!carriedAtLead(text, i, codePoint)) return false;
     }
-    return true;
 }
 
-bool isXmlName(std::string_view name) noexcept {
+bool detail::isXmlNameBeyondAscii(std::string_view name) noexcept {
     if (name.empty()) return false;
     for (size_t i = 0; i < name.size();) {
         const auto byte = static_cast<unsigned char>(name[i]);

@@ -43,8 +43,44 @@ inline bool carriedAtLead(std::string_view text, size_t at, unsigned int& codePo
 // code point `codePoint` then gets.
 bool carriesAsIs(std::string_view text, unsigned int& codePoint) noexcept;
 
-// An XML 1.0 Name (fifth edition, as libxml2 reads names), in UTF-8.
-bool isXmlName(std::string_view name) noexcept;
+namespace detail {
+
+constexpr unsigned char kNameStart = 1;
+constexpr unsigned char kNameChar = 2;
+
+// The ASCII bytes of names: those that may begin one, and those that may
+// follow; bytes beyond ASCII are neither, and take the whole check.
+struct NameBytes {
+    constexpr NameBytes() : kinds() {
+        for (int c = 'a'; c <= 'z'; ++c) kinds[c] = kNameStart | kNameChar;
+        for (int c = 'A'; c <= 'Z'; ++c) kinds[c] = kNameStart | kNameChar;
+        for (int c = '0'; c <= '9'; ++c) kinds[c] = kNameChar;
+        kinds[static_cast<unsigned char>('_')] = kNameStart | kNameChar;
+        kinds[static_cast<unsigned char>(':')] = kNameStart | kNameChar;
+        kinds[static_cast<unsigned char>('-')] = kNameChar;
+        kinds[static_cast<unsigned char>('.')] = kNameChar;
+    }
+    unsigned char kinds[256];
+};
+inline constexpr NameBytes kNameBytes;
+
+bool isXmlNameBeyondAscii(std::string_view name) noexcept;
+
+}  // namespace detail
+
+// An XML 1.0 Name (fifth edition, as libxml2 reads names), in UTF-8. The
+// writer asks for every name it writes: an ASCII name is checked inline.
+inline bool isXmlName(std::string_view name) noexcept {
+    if (name.empty() ||
+        (detail::kNameBytes.kinds[static_cast<unsigned char>(name[0])] & detail::kNameStart) == 0)
+        return detail::isXmlNameBeyondAscii(name);
+    for (size_t i = 1; i < name.size(); ++i) {
+        if ((detail::kNameBytes.kinds[static_cast<unsigned char>(name[i])] & detail::kNameChar) ==
+            0)
+            return detail::isXmlNameBeyondAscii(name);
+    }
+    return true;
+}
 
 // A version the declaration can carry and a parser takes: "1." and digits.
 bool isXmlVersion(std::string_view version) noexcept;

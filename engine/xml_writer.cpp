@@ -139,10 +139,20 @@ Encoded inSevenBitEncoding(const std::string& encoding, std::string& text) {
     return faithful ? Encoded::Faithfully : Encoded::Unfaithfully;
 }
 
+// Where the end tag `tag` ("</name>") first stands in text, or npos. Most
+// '<' in text begin no end tag, and are passed over on their next byte.
+size_t findEndTag(std::string_view text, std::string_view tag) noexcept {
+    for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        if (text.size() - at < tag.size()) break;
+        if (text[at + 1] == '/' && text.compare(at, tag.size(), tag) == 0) return at;
+    }
+    return std::string_view::npos;
+}
+
 // Where a serialization goes. put() takes bytes made by the writer; raw()
-// takes bytes written as the tree holds them (comments, instructions, CDATA,
-// the DTD), the only ones that can spell the guarded end tag besides the
-// end tags the writer makes.
+// takes bytes written as the tree holds them (comments, instructions, the
+// DTD), the only ones that can spell the guarded end tag besides the end
+// tags the writer makes (CDATA is split inside it).
 class TextSink {
 public:
     // The string is sized up front and cut to what was written at the end,
@@ -166,7 +176,7 @@ public:
         *at_++ = byte;
     }
     void raw(std::string_view bytes) {
-        if (!guardedEndTag_.empty() && bytes.find(guardedEndTag_) != std::string_view::npos)
+        if (!guardedEndTag_.empty() && findEndTag(bytes, guardedEndTag_) != std::string_view::npos)
             guardedInside_ = true;
         put(bytes);
     }
@@ -240,7 +250,7 @@ public:
         put(std::string_view(&kByteValues.bytes[static_cast<unsigned char>(byte)], 1));
     }
     void raw(std::string_view bytes) noexcept {
-        if (!guardedEndTag_.empty() && bytes.find(guardedEndTag_) != std::string_view::npos)
+        if (!guardedEndTag_.empty() && findEndTag(bytes, guardedEndTag_) != std::string_view::npos)
             measure_.guardedEndTagInside = true;
         put(bytes);
     }
@@ -408,8 +418,8 @@ private:
         }
     }
 
+    // After a fault or past the bound its bytes are dropped anyway.
     void leave(const Element& element) {
-        if (stopped()) return;
         const bool contentFormatted = formatted_;
         if (!formatted_ && depth_ == unformattedFrom_) formatted_ = true;
         --depth_;
@@ -509,18 +519,19 @@ private:
     // A section is split where "]]>" would close it, inside the bytes
     // ` standalone="no"`, which appear in the declaration only, and inside
     // the guarded end tag, which only the root's end may spell; adjacent
-    // sections read back as one.
+    // sections read back as one. No piece then holds the guarded end tag:
+    // they need not be searched again as raw bytes.
     void cdata(std::string_view text) {
         unsigned int codePoint = 0;
         if (!carriesAsIs(text, codePoint)) refuse(Unreadable::Character, codePoint);
         out_.put("<![CDATA[");
         for (size_t split = cdataSplit(text); split != std::string_view::npos;
              split = cdataSplit(text)) {
-            out_.raw(text.substr(0, split));
+            out_.put(text.substr(0, split));
             out_.put("]]><![CDATA[");
             text.remove_prefix(split);
         }
-        out_.raw(text);
+        out_.put(text);
         out_.put("]]>");
     }
 
@@ -528,7 +539,7 @@ private:
         const size_t end = text.find("]]>");
         const size_t standalone = text.find(" standalone=\"no\"");
         const size_t guarded =
-            guardedEndTag_.empty() ? std::string_view::npos : text.find(guardedEndTag_);
+            guardedEndTag_.empty() ? std::string_view::npos : findEndTag(text, guardedEndTag_);
         return std::min(
             {end == std::string_view::npos ? end : end + 2,
              standalone == std::string_view::npos ? standalone

@@ -20,8 +20,6 @@ using engine::Ref;
 using engine::TextMeasure;
 
 struct Entry {
-    enum class Form : unsigned char { Nothing, Bytes, Measure };
-
     // Held, so that no other document can take its address while it is kept.
     Ref<Document> document;
     Form form = Form::Nothing;
@@ -103,79 +101,49 @@ Entry* existingEntry(Shard& shard, const CZorvik_DomDoc& wrapper,
     return &found->second;
 }
 
-void keep(const CZorvik_DomDoc& wrapper, Document& document, Entry::Form form, std::string& bytes,
-          const TextMeasure& measure) noexcept {
-    Shard* shard = shardOf(wrapper);
-    if (shard == nullptr) return;
-    Leftovers leftovers;
-    const std::lock_guard<std::mutex> hold(shard->mutex);
-    Entry* entry = entryFor(*shard, wrapper, document, leftovers);
-    if (entry == nullptr) return;
-    entry->form = form;
-    entry->generation = document.editGeneration();
-    entry->bytes.swap(bytes);  // the ones kept before go with the caller's string
-    entry->measure = measure;
-}
-
-bool take(const CZorvik_DomDoc& wrapper, const Document& document, Entry::Form form,
-          std::string* bytes, TextMeasure& measure) noexcept {
-    Shard* shard = shardOf(wrapper);
-    if (shard == nullptr) return false;
-    std::string kept;
-    const std::lock_guard<std::mutex> hold(shard->mutex);
-    Entry* entry = existingEntry(*shard, wrapper, document);
-    if (entry == nullptr || entry->form != form) return false;
-    entry->form = Entry::Form::Nothing;
-    kept.swap(entry->bytes);  // stale or not, they go now
-    if (entry->generation != document.editGeneration()) return false;
-    if (bytes != nullptr) bytes->swap(kept);
-    measure = entry->measure;
-    return true;
-}
-
 }  // namespace
 
-void keepBytes(const CZorvik_DomDoc& wrapper, Document& document, std::string&& bytes,
-               const TextMeasure& measure) noexcept {
-    std::string given = std::move(bytes);
-    keep(wrapper, document, Entry::Form::Bytes, given, measure);
+Taken take(const CZorvik_DomDoc& wrapper, const Document& document, Form wanted) noexcept {
+    Taken taken;
+    Shard* shard = shardOf(wrapper);
+    if (shard == nullptr) return taken;
+    std::string stale;
+    const std::lock_guard<std::mutex> hold(shard->mutex);
+    Entry* entry = existingEntry(*shard, wrapper, document);
+    if (entry == nullptr) return taken;
+    taken.sizeKnown = entry->sizeKnown;
+    taken.writtenSize = entry->writtenSize;
+    const bool takes = entry->form != Form::Nothing && wanted != Form::Nothing &&
+                       (entry->form == Form::Bytes || wanted == Form::Measure);
+    if (!takes) return taken;
+    const Form form = entry->form;
+    entry->form = Form::Nothing;
+    if (entry->generation != document.editGeneration()) {
+        stale.swap(entry->bytes);  // freed once the lock is let go
+        return taken;
+    }
+    taken.form = form;
+    taken.bytes.swap(entry->bytes);
+    taken.measure = entry->measure;
+    return taken;
 }
 
-void keepMeasure(const CZorvik_DomDoc& wrapper, Document& document,
-                 const TextMeasure& measure) noexcept {
-    std::string none;
-    keep(wrapper, document, Entry::Form::Measure, none, measure);
-}
-
-bool takeBytes(const CZorvik_DomDoc& wrapper, const Document& document, std::string& bytes,
-               TextMeasure& measure) noexcept {
-    return take(wrapper, document, Entry::Form::Bytes, &bytes, measure);
-}
-
-bool takeMeasure(const CZorvik_DomDoc& wrapper, const Document& document,
-                 TextMeasure& measure) noexcept {
-    return take(wrapper, document, Entry::Form::Measure, nullptr, measure);
-}
-
-void noteWrittenSize(const CZorvik_DomDoc& wrapper, Document& document, size_t size) noexcept {
+void keep(const CZorvik_DomDoc& wrapper, Document& document, size_t writtenSize, Form form,
+          std::string&& bytes, const TextMeasure& measure) noexcept {
     Shard* shard = shardOf(wrapper);
     if (shard == nullptr) return;
+    std::string given = std::move(bytes);  // after the swap: the ones kept before
     Leftovers leftovers;
     const std::lock_guard<std::mutex> hold(shard->mutex);
     Entry* entry = entryFor(*shard, wrapper, document, leftovers);
     if (entry == nullptr) return;
     entry->sizeKnown = true;
-    entry->writtenSize = size;
-}
-
-bool writtenSize(const CZorvik_DomDoc& wrapper, const Document& document, size_t& size) noexcept {
-    Shard* shard = shardOf(wrapper);
-    if (shard == nullptr) return false;
-    const std::lock_guard<std::mutex> hold(shard->mutex);
-    const Entry* entry = existingEntry(*shard, wrapper, document);
-    if (entry == nullptr || !entry->sizeKnown) return false;
-    size = entry->writtenSize;
-    return true;
+    entry->writtenSize = writtenSize;
+    if (form == Form::Nothing) return;
+    entry->form = form;
+    entry->generation = document.editGeneration();
+    entry->bytes.swap(given);
+    entry->measure = measure;
 }
 
 void forget(const CZorvik_DomDoc& wrapper) noexcept {

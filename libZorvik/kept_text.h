@@ -4,7 +4,8 @@
 // up front. Kept by the adapter beside the wrapper (whose members the
 // interface fixes), per wrapper and for the document it holds; what was
 // made at one edit generation is handed out only while the document
-// stands there.
+// stands there. One call of the wrapper takes and keeps in one step each,
+// so that a small document pays little for the table's lock.
 #ifndef ZORVIK_ADAPTER_KEPT_TEXT_H
 #define ZORVIK_ADAPTER_KEPT_TEXT_H
 
@@ -19,25 +20,31 @@ namespace zorvik {
 namespace adapter {
 namespace kept_text {
 
-// Bytes made from the document with their measure, or a measure alone, for
-// one later use; keeping gives up what was kept before. When memory runs
-// out nothing is kept, and the next call makes the text afresh.
-void keepBytes(const CZorvik_DomDoc& wrapper, engine::Document& document, std::string&& bytes,
-               const engine::TextMeasure& measure) noexcept;
-void keepMeasure(const CZorvik_DomDoc& wrapper, engine::Document& document,
-                 const engine::TextMeasure& measure) noexcept;
-// Handed out once: false when none is kept for this document, or it changed since.
-bool takeBytes(const CZorvik_DomDoc& wrapper, const engine::Document& document, std::string& bytes,
-               engine::TextMeasure& measure) noexcept;
-bool takeMeasure(const CZorvik_DomDoc& wrapper, const engine::Document& document,
-                 engine::TextMeasure& measure) noexcept;
+// What is kept for the fill after a size query: nothing, the bytes with
+// their measure, or a measure alone (for bytes to be written straight).
+enum class Form : unsigned char { Nothing, Bytes, Measure };
 
-// The length of the document's last serialization by this wrapper; false
-// before the first.
-void noteWrittenSize(const CZorvik_DomDoc& wrapper, engine::Document& document,
-                     size_t size) noexcept;
-bool writtenSize(const CZorvik_DomDoc& wrapper, const engine::Document& document,
-                 size_t& size) noexcept;
+struct Taken {
+    Form form = Form::Nothing;
+    std::string bytes;  // with Form::Bytes
+    engine::TextMeasure measure;
+    bool sizeKnown = false;  // the document was written by this wrapper before
+    size_t writtenSize = 0;  // the length of that last write
+};
+
+// The length last written, and what a size query kept for this document
+// when it has not changed since and `wanted` takes its form (Bytes: bytes
+// only; Measure: either; Nothing: none). What is taken is kept no more;
+// stale, it goes too.
+Taken take(const CZorvik_DomDoc& wrapper, const engine::Document& document, Form wanted) noexcept;
+
+// Notes the length of a write, and keeps `form` (with its bytes and
+// measure) for the next call in place of what was kept; Form::Nothing
+// leaves what is kept as it is. When memory runs out nothing is kept, and
+// the next call makes the text afresh.
+void keep(const CZorvik_DomDoc& wrapper, engine::Document& document, size_t writtenSize, Form form,
+          std::string&& bytes = std::string(),
+          const engine::TextMeasure& measure = engine::TextMeasure()) noexcept;
 
 // Everything kept for the wrapper goes: its destructor, a new document.
 void forget(const CZorvik_DomDoc& wrapper) noexcept;

@@ -5,7 +5,6 @@
 #include "common_api.h"
 #include "engine/xml_writer.h"
 #include "libZorvik/container_format.h"
-#include "libZorvik/kept_text.h"
 
 namespace zorvik {
 namespace adapter {
@@ -82,24 +81,49 @@ void logUnwritable(const Document& document, const WriteReport& report) {
 
 }  // namespace
 
+Serialization::~Serialization() {
+    if (written_ && !kept_)
+        kept_text::keep(wrapper_, document_, writtenSize_, kept_text::Form::Nothing);
+}
+
+void Serialization::takeKept(kept_text::Form wanted) {
+    taken_ = kept_text::take(wrapper_, document_, wanted);
+}
+
+void Serialization::wrote(size_t size) noexcept {
+    written_ = true;
+    writtenSize_ = size;
+}
+
 bool Serialization::bytes(std::string& text, TextMeasure& measure) {
-    return kept_text::takeBytes(wrapper_, document_, text, measure) || make(text, measure);
+    takeKept(kept_text::Form::Bytes);
+    if (taken_.form == kept_text::Form::Bytes) {
+        text.swap(taken_.bytes);
+        measure = taken_.measure;
+        return true;
+    }
+    return make(text, measure);
 }
 
 bool Serialization::freshBytes(std::string& text, TextMeasure& measure) {
+    takeKept(kept_text::Form::Nothing);
     return make(text, measure);
 }
 
 bool Serialization::container(std::string& text, TextMeasure& measure, bool& madeBytes) {
     madeBytes = false;
-    if (kept_text::takeMeasure(wrapper_, document_, measure)) return true;
-    if (kept_text::takeBytes(wrapper_, document_, text, measure)) {
+    takeKept(kept_text::Form::Measure);
+    if (taken_.form == kept_text::Form::Measure) {
+        measure = taken_.measure;
+        return true;
+    }
+    if (taken_.form == kept_text::Form::Bytes) {
+        text.swap(taken_.bytes);
+        measure = taken_.measure;
         madeBytes = true;
         return true;
     }
-    size_t written = 0;
-    const bool writtenBefore = kept_text::writtenSize(wrapper_, document_, written);
-    const size_t expected = writtenBefore ? written : document_.sourceSize();
+    const size_t expected = taken_.sizeKnown ? taken_.writtenSize : document_.sourceSize();
     if (expected >= engine::kWriteStraightFrom) {
         const MeasureOutcome outcome = measured(measure);
         if (outcome != MeasureOutcome::NeedsBytes) return outcome == MeasureOutcome::Measured;
@@ -109,7 +133,8 @@ bool Serialization::container(std::string& text, TextMeasure& measure, bool& mad
     // read from (indentation of a deep tree): past the size written
     // straight, the string is given up for a measure.
     bool tooLong = false;
-    if (make(text, measure, writtenBefore ? 0 : engine::kWriteStraightFrom, &tooLong)) return true;
+    if (make(text, measure, taken_.sizeKnown ? 0 : engine::kWriteStraightFrom, &tooLong))
+        return true;
     if (!tooLong) return false;
     const MeasureOutcome outcome = measured(measure);
     if (outcome != MeasureOutcome::NeedsBytes) {
@@ -124,24 +149,27 @@ bool Serialization::into(unsigned char* buffer, size_t size) {
 }
 
 void Serialization::keepBytes(std::string&& text, const TextMeasure& measure) {
-    kept_text::keepBytes(wrapper_, document_, std::move(text), measure);
+    kept_ = true;
+    kept_text::keep(wrapper_, document_, measure.size, kept_text::Form::Bytes, std::move(text),
+                    measure);
 }
 
 void Serialization::keepMeasure(const TextMeasure& measure) {
-    kept_text::keepMeasure(wrapper_, document_, measure);
+    kept_ = true;
+    kept_text::keep(wrapper_, document_, measure.size, kept_text::Form::Measure, std::string(),
+                    measure);
 }
 
 // The bytes and their measure, made afresh; false when the engine cannot
 // write them, or (`tooLong`) when they outgrew `sizeBound`.
 bool Serialization::make(std::string& text, TextMeasure& measure, size_t sizeBound, bool* tooLong) {
     WriterOptions options = writerOptions();
-    size_t written = 0;
-    if (kept_text::writtenSize(wrapper_, document_, written)) options.expectedSize = written;
+    if (taken_.sizeKnown) options.expectedSize = taken_.writtenSize;
     options.sizeBound = sizeBound;
     WriteReport report;
     if (engine::XMLDataWithOptions(document_, options, text, &report)) {
         measure = report.measure;
-        kept_text::noteWrittenSize(wrapper_, document_, text.size());
+        wrote(text.size());
         return true;
     }
     if (tooLong != nullptr) *tooLong = report.failure == engine::WriteFailure::TooLong;
@@ -153,7 +181,7 @@ Serialization::MeasureOutcome Serialization::measured(TextMeasure& measure) {
     WriteReport report;
     if (engine::measureXMLData(document_, writerOptions(), report)) {
         measure = report.measure;
-        kept_text::noteWrittenSize(wrapper_, document_, measure.size);
+        wrote(measure.size);
         return MeasureOutcome::Measured;
     }
     if (report.failure == engine::WriteFailure::NotMeasurable) return MeasureOutcome::NeedsBytes;

@@ -9,18 +9,23 @@
 
 #include "engine/node.h"
 #include "engine/text_measure.h"
+#include "libZorvik/kept_text.h"
 #include "zorvik/zorvik_domDoc.hpp"
 
 namespace zorvik {
 namespace adapter {
 
-// A wrapper's serializations: they start with the room the last one took,
-// and a size query keeps what it made for the fill that follows it. Every
-// failure is logged with its reason.
+// One call's serialization of a wrapper's document: it starts with the room
+// the last write took, takes what a size query kept for it, and at its end
+// notes the length it wrote and keeps what the caller asks for the next
+// call. Every failure is logged with its reason.
 class Serialization {
 public:
     Serialization(const CZorvik_DomDoc& wrapper, engine::Document& document) noexcept
         : wrapper_(wrapper), document_(document) {}
+    ~Serialization();
+    Serialization(const Serialization&) = delete;
+    Serialization& operator=(const Serialization&) = delete;
 
     // The document's bytes and their measure, as a size query left them or
     // made afresh; false when they cannot be made.
@@ -36,19 +41,25 @@ public:
     // Exactly the measured bytes, straight into the caller's buffer.
     bool into(unsigned char* buffer, size_t size);
 
-    // For the call that follows a size query.
+    // For the call that follows a size query: the bytes, or the measure alone.
     void keepBytes(std::string&& text, const engine::TextMeasure& measure);
     void keepMeasure(const engine::TextMeasure& measure);
 
 private:
     enum class MeasureOutcome { Measured, Failed, NeedsBytes };
 
+    void takeKept(kept_text::Form wanted);
     bool make(std::string& text, engine::TextMeasure& measure, size_t sizeBound = 0,
               bool* tooLong = nullptr);
     MeasureOutcome measured(engine::TextMeasure& measure);
+    void wrote(size_t size) noexcept;
 
     const CZorvik_DomDoc& wrapper_;
     engine::Document& document_;
+    kept_text::Taken taken_;
+    bool written_ = false;  // a write or measure to note at the end
+    size_t writtenSize_ = 0;
+    bool kept_ = false;  // noted already, with what was kept
 };
 
 // A container is cut behind the first end marker: it reads back as written

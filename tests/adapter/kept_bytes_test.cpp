@@ -126,7 +126,8 @@ TEST(AdapterKeptBytes, EveryCallGivesTheSameBytesInAnyOrder) {
 // an edit between the size query and the fill is seen.
 TEST(AdapterKeptBytes, ALargeDocumentWrittenStraightGivesTheSameBytes) {
     const auto asLarge = [](CZorvik_DomDoc& doc) {
-        kept_text::noteWrittenSize(doc, *doc.m_pXMLdata, zorvik::engine::kWriteStraightFrom);
+        kept_text::keep(doc, *doc.m_pXMLdata, zorvik::engine::kWriteStraightFrom,
+                        kept_text::Form::Nothing);
     };
     const Bytes expected = freshContainer([](CZorvik_DomDoc&) {});
     CZorvik_DomDoc doc;
@@ -191,8 +192,7 @@ TEST(AdapterKeptBytes, AFirstWriteFarLongerThanItsSourceGivesTheSameBytes) {
 
         CZorvik_DomDoc doc;
         ASSERT_TRUE(doc.LoadXMLData(source.c_str()));
-        size_t written = 0;
-        ASSERT_FALSE(kept_text::writtenSize(doc, *doc.m_pXMLdata, written));
+        ASSERT_FALSE(kept_text::take(doc, *doc.m_pXMLdata, kept_text::Form::Nothing).sizeKnown);
         for (int round = 0; round < 2; ++round) {
             const unsigned long size = doc.GetXMLandAppDataBinDoc(nullptr, 0, &code);
             ASSERT_EQ(code, 0u);
@@ -218,9 +218,8 @@ TEST(AdapterKeptBytes, NothingStaysBehindAWrapperOrItsDocument) {
     EXPECT_EQ(kept_text::wrappersWithKeptText(), before + 1);
     // A new document: what was kept for the old one is not handed out.
     ASSERT_TRUE(doc->LoadXMLData("<cmd><other/></cmd>"));
-    std::string taken;
-    zorvik::engine::TextMeasure measure;
-    EXPECT_FALSE(kept_text::takeBytes(*doc, *doc->m_pXMLdata, taken, measure));
+    EXPECT_EQ(kept_text::take(*doc, *doc->m_pXMLdata, kept_text::Form::Measure).form,
+              kept_text::Form::Nothing);
     EXPECT_TRUE(doc->GetXMLTextDataDoc(nullptr, &length, 0, &code));
     delete doc;
     EXPECT_EQ(kept_text::wrappersWithKeptText(), before);

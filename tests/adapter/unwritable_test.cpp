@@ -56,8 +56,9 @@ TEST(AdapterUnwritable, EveryWriteOfTheWrapperFails) {
             ASSERT_NE(doc.GetXMLandAppDataBinDoc(nullptr, 0, &code), 0u);
             ASSERT_TRUE(edit.apply(*doc.m_pXMLdata->rootElement()));
             if (straight)
-                zorvik::adapter::kept_text::noteWrittenSize(doc, *doc.m_pXMLdata,
-                                                            zorvik::engine::kWriteStraightFrom);
+                zorvik::adapter::kept_text::keep(doc, *doc.m_pXMLdata,
+                                                 zorvik::engine::kWriteStraightFrom,
+                                                 zorvik::adapter::kept_text::Form::Nothing);
 
             Bytes buffer(4096, 0xEE);
             code = 9;
