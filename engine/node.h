@@ -325,9 +325,11 @@ public:
     bool declaresTextContent(const std::string& elementName) const noexcept;
     void setTextContentElements(std::vector<std::string> names) noexcept;
 
-    // Moves on with every change of the tree or of the declaration's values
-    // (the one place is Node::changed): what was made from the document
-    // while it stood at one generation fits it only while it stays there.
+    // Moves on with every change of the tree, of the declaration's values
+    // and of whatever else the writer writes from (the DTD, its place, the
+    // elements declared with text content); the one place is Node::changed.
+    // What was made from the document while it stood at one generation fits
+    // it only while it stays there.
     std::uint64_t editGeneration() const noexcept { return editGeneration_; }
 
     // The XPath view last built of this tree, whether or not it still fits.

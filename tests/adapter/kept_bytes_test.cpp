@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zorvik/zorvik_domDoc.hpp"
@@ -241,6 +242,42 @@ TEST(AdapterKeptBytes, ADocumentSwappedInByHandGetsItsOwnText) {
     ASSERT_TRUE(doc.GetXMLTextDataDoc(&text[0], &length, text.size(), &code));
     EXPECT_EQ(text.substr(0, length),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cmd>\n    <swapped></swapped>\n</cmd>");
+}
+
+// Wrappers on many threads at once share the table of kept text: each fill
+// gets its own document's bytes, whatever the others keep and take between.
+TEST(AdapterKeptBytes, WrappersOnManyThreadsEachGetTheirOwnBytes) {
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 200;
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &wrong] {
+            const std::string text = "<cmd><t" + std::to_string(t) + "/></cmd>";
+            for (int round = 0; round < kRounds; ++round) {
+                CZorvik_DomDoc doc;
+                if (!doc.LoadXMLData(text.c_str())) {
+                    ++wrong[t];
+                    continue;
+                }
+                unsigned int code = 9;
+                Bytes out(doc.GetXMLandAppDataBinDoc(nullptr, 0, &code));
+                if (round % 2 == 1) {  // what was kept goes stale, and is asked for again
+                    setAttribute(doc, "r", "1");
+                    out.resize(doc.GetXMLandAppDataBinDoc(nullptr, 0, &code));
+                }
+                const unsigned long written =
+                    doc.GetXMLandAppDataBinDoc(out.data(), out.size(), &code);
+                const std::string got(out.begin(), out.end());
+                const std::string tag = "<t" + std::to_string(t);
+                if (code != 0 || written != out.size() || got.find(tag) == std::string::npos)
+                    ++wrong[t];
+                if ((round % 2 == 1) != (got.find(" r=\"1\"") != std::string::npos)) ++wrong[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace
