@@ -99,14 +99,18 @@ bool writeFileAtomically(const char* path, const char* data, size_t size) noexce
 
 enum class LockAttempt { kAcquired, kBusy, kFailed };
 
-// One attempt that never waits: creates the lock at path atomically; the
-// holder then records its process (id, start time, pid namespace) in it.
+// One attempt that never waits: creates the lock at path atomically, already
+// holding the record of its holder (process id, start time, pid namespace).
+// Failed also when the record cannot be written: a lock without one would be
+// taken for stranded. Leftovers of killed takers and releasers are removed.
 LockAttempt tryCreateLock(const char* path);
+// Releases the lock at path: it leaves its path at once, then is emptied.
 void removeLock(const char* path);
 
 // Removes the lock at path when its recorded holder has died, giving that
-// holder's process id. A lock without a record (made by another program, or
-// whose holder is still writing it) is never broken.
+// holder's process id, or when it holds no record and is older than a few
+// seconds (stranded by a holder killed while it took or released the lock in
+// place), giving -1. A lock of a live holder is never broken.
 bool breakLockOfGoneHolder(const char* path, long* holderPid) noexcept;
 
 // Creates the directory that holds path, with every missing ancestor; a
