@@ -201,8 +201,13 @@ bool CZorvik_DomDoc::SaveDoc(const char* pszXmlFileName) {
         ZV_LOG('e', 0, "create XMLData failed.");
         return false;
     }
-    if (!plinth::os::writeFileAtomically(path->c_str(), data.data(), data.size())) {
+    int error = 0;
+    if (!plinth::os::writeFileAtomically(path->c_str(), data.data(), data.size(), &error)) {
         ZV_LOG('e', 0, "[NSData writeToFile: atomically:] failed.");
+        char reason[256];
+        plinth::os::copyErrorText(error, reason, sizeof reason);
+        ZV_LOG('e', static_cast<unsigned int>(error), "save failed. reason[%s] path[%s]", reason,
+               path->c_str());
         return false;
     }
     return true;

@@ -92,8 +92,14 @@ bool readRegularFile(const char* path, size_t maxSize, std::string& content,
 // replaced one keeps its mode, and its owner and group where the process may
 // keep them; no one reads the new data who could not read the old file. A
 // symbolic link at path stays: the file it names is replaced. Temporary files
-// left beside the target by a save that died are removed.
-bool writeFileAtomically(const char* path, const char* data, size_t size) noexcept;
+// left beside the target by a save that died are removed. After a failure,
+// *error (when given) is the error number of the step that failed.
+bool writeFileAtomically(const char* path, const char* data, size_t size,
+                         int* error = nullptr) noexcept;
+
+// The system's text for an error number ("No space left on device"), cut to
+// fit out; out is always terminated.
+void copyErrorText(int error, char* out, size_t outSize) noexcept;
 
 // The file-system lock: a directory at the lock path.
 

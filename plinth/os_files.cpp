@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 
+#include "plinth/bounded_copy.h"
 #include "plinth/os_depend.h"
 #include "plinth/os_shared.h"
 #include "plinth/path_text.h"
@@ -46,11 +47,15 @@ bool resolveLinks(const std::string& path, std::string& resolved) {
         }
         char target[PATH_MAX];
         const ssize_t length = readlink(current.c_str(), target, sizeof target);
-        if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return false;
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof target) {
+            if (length >= 0) errno = ENAMETOOLONG;
+            return false;
+        }
         const std::string link(target, static_cast<size_t>(length));
         current = link[0] == '/' ? link : directoryOf(current) + "/" + link;
     }
-    return false;  // a loop of links
+    errno = ELOOP;  // a loop of links
+    return false;
 }
 
 // Temporary files of a save lie beside the target as
@@ -256,34 +261,66 @@ bool readRegularFile(const char* path, size_t maxSize, std::string& content,
     }
 }
 
-bool writeFileAtomically(const char* path, const char* data, size_t size) noexcept {
-    try {
-        std::string target;
-        if (!resolveLinks(path, target)) return false;
-        const std::string directory = directoryOf(target);
-        const std::string stem = temporaryStem(target);
-        removeLeftoverTemporaries(directory, stem);
-        struct stat existing;
-        const bool replacing = stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-        // A replaced file's data is readable by no one who could not read it
-        // before: the temporary file starts as its owner's alone. A new file
-        // gets 0666 less the umask.
-        const mode_t mode = replacing ? existing.st_mode & 0700 : 0666;
-        std::string temporary;
-        FileDescriptor fd(createTemporary(directory, stem, mode, temporary));
-        if (fd.get() < 0) return false;
-        const bool written = (!replacing || takeOverAttributes(fd.get(), existing)) &&
-                             writeAll(fd.get(), data, size) && fsync(fd.get()) == 0 &&
-                             rename(temporary.c_str(), target.c_str()) == 0;
-        if (!written) {
-            unlink(temporary.c_str());
-            return false;
-        }
-        syncDirectory(directory);
-        return true;
-    } catch (...) {
+namespace {
+
+// The save itself; *error is set at the step that fails, before any clean-up
+// can change errno.
+bool replaceFile(const char* path, const char* data, size_t size, int* error) {
+    const auto failed = [error] {
+        *error = errno;
+        return false;
+    };
+    std::string target;
+    if (!resolveLinks(path, target)) return failed();
+    const std::string directory = directoryOf(target);
+    const std::string stem = temporaryStem(target);
+    removeLeftoverTemporaries(directory, stem);
+    struct stat existing;
+    const bool replacing = stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    // A replaced file's data is readable by no one who could not read it
+    // before: the temporary file starts as its owner's alone. A new file
+    // gets 0666 less the umask.
+    const mode_t mode = replacing ? existing.st_mode & 0700 : 0666;
+    std::string temporary;
+    FileDescriptor fd(createTemporary(directory, stem, mode, temporary));
+    if (fd.get() < 0) return failed();
+    errno = 0;
+    const bool written = (!replacing || takeOverAttributes(fd.get(), existing)) &&
+                         writeAll(fd.get(), data, size) && fsync(fd.get()) == 0 &&
+                         rename(temporary.c_str(), target.c_str()) == 0;
+    if (!written) {
+        failed();
+        unlink(temporary.c_str());
         return false;
     }
+    syncDirectory(directory);
+    return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const char* path, const char* data, size_t size, int* error) noexcept {
+    int failure = 0;
+    bool saved = false;
+    try {
+        saved = replaceFile(path, data, size, &failure);
+    } catch (const std::bad_alloc&) {
+        failure = ENOMEM;
+    } catch (...) {
+        failure = EIO;
+    }
+    // A step that failed without an error number (a write that wrote nothing).
+    if (!saved && failure == 0) failure = EIO;
+    if (error != nullptr) *error = saved ? 0 : failure;
+    return saved;
+}
+
+void copyErrorText(int error, char* out, size_t outSize) noexcept {
+    if (outSize == 0) return;
+    char buffer[256];
+    // The GNU strerror_r: the text may be in buffer or a static string.
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    detail::boundedCopy(out, text != nullptr ? text : "", outSize);
 }
 
 void createParentDirectories(const char* path) noexcept {

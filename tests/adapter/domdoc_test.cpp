@@ -2,9 +2,12 @@
 // serializations with their size protocols, application data and saving,
 // each failure with its log record.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -317,17 +320,59 @@ TEST_F(AdapterDomDoc, SaveWritesTheXmlTextOnly) {
     EXPECT_TRUE(log_.has('e', "Convert C String to NSString failed."));
 }
 
-// A save that cannot complete leaves the old file as it was.
-TEST_F(AdapterDomDoc, FailedSaveLeavesTheOldFile) {
-    auto document = loaded("<cmd/>");
+// A save that cannot complete leaves the old file as it was, and says why
+// and where in the record after its failure.
+TEST_F(AdapterDomDoc, FailedSaveLeavesTheOldFileAndSaysWhy) {
     const std::string blocked = directory_ + "/blocked";
     ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
-    EXPECT_FALSE(document->SaveDoc(blocked.c_str()));
-    EXPECT_FALSE(document->SaveDoc((directory_ + "/no/such/dir.xml").c_str()));
-    EXPECT_TRUE(log_.has('e', "[NSData writeToFile: atomically:] failed."));
+    const std::string limited = directory_ + "/limited.xml";
+    std::ofstream(limited) << "old contents";
+    struct Case {
+        const char* what;
+        std::string path;
+        int error;
+        std::string text;  // the document's text, beyond the file size limit when it is set
+        rlim_t sizeLimit;  // RLIM_INFINITY: none
+    };
+    const Case cases[] = {
+        {"a directory at the path", blocked, EISDIR, "x", RLIM_INFINITY},
+        {"a missing directory", directory_ + "/no/such/dir.xml", ENOENT, "x", RLIM_INFINITY},
+        // As a full disk does, the file system refuses the data half-way.
+        {"the file size limit", limited, EFBIG, std::string(1 << 20, 'x'), 1 << 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto document = loaded("<cmd><a>" + c.text + "</a></cmd>");
+        log_.take();
+        struct rlimit previous {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        const sighandler_t previousHandler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = previous;
+        limit.rlim_cur = c.sizeLimit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const bool saved = document->SaveDoc(c.path.c_str());
+        setrlimit(RLIMIT_FSIZE, &previous);
+        signal(SIGXFSZ, previousHandler);
+        EXPECT_FALSE(saved);
+
+        const std::vector<LogRecord> records = log_.take();
+        size_t failure = 0;
+        while (failure < records.size() &&
+               records[failure].message != "[NSData writeToFile: atomically:] failed.") {
+            ++failure;
+        }
+        ASSERT_LT(failure + 1, records.size());
+        EXPECT_EQ(records[failure].level, 'e');
+        const LogRecord& reason = records[failure + 1];
+        EXPECT_EQ(reason.level, 'e');
+        EXPECT_EQ(reason.code, static_cast<unsigned>(c.error));
+        EXPECT_EQ(reason.message, std::string("save failed. reason[") + std::strerror(c.error) +
+                                      "] path[" + c.path + "]");
+    }
     struct stat status;
     ASSERT_EQ(stat(blocked.c_str(), &status), 0);
     EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(fileContents(limited), "old contents");
     rmdir(blocked.c_str());
 }
 
