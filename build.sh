@@ -77,7 +77,22 @@ case "$action" in
     build) setup; build ;;
     test)
         setup; build
-        ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" ;;
+        # The suite's temporary files, and the lock directories the module keeps
+        # beside them, go to a directory of the build, not to the user's TMPDIR.
+        # What a test leaves there fails the run.
+        test_tmp="$(pwd)/$BUILD_DIR/test-tmp"
+        case "$BUILD_DIR" in /*) test_tmp="$BUILD_DIR/test-tmp" ;; esac
+        rm -rf "$test_tmp"
+        mkdir -p "$test_tmp"
+        TMPDIR="$test_tmp" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+        # Files, anything below the top (a lock left held, a helper's content),
+        # and the helpers' own directories.
+        left=$(find "$test_tmp" -mindepth 1 \( ! -type d -o -path "$test_tmp/*/*" -o -name 'zorvik-*' \) -print)
+        if [ -n "$left" ]; then
+            echo "build.sh: the tests left these behind in $test_tmp:" >&2
+            echo "$left" >&2
+            exit 1
+        fi ;;
     demo)
         setup; configure
         cmake --build "$BUILD_DIR" -j "$JOBS" --target zorvik_demo
