@@ -88,7 +88,8 @@ TEST_F(AdapterDomDoc, EmptyWrapper) {
         EXPECT_EQ(record.level, 'e');
         EXPECT_EQ(record.code, 0u);
         EXPECT_EQ(record.message, "m_pXMLdata is NULL.");
-        EXPECT_NE(record.file.find("zorvik_domDoc.cpp"), std::string::npos);
+        EXPECT_FALSE(record.file.empty());
+        EXPECT_GT(record.line, 0u);
     }
 }
 

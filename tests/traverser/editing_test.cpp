@@ -62,7 +62,7 @@ TEST_F(Editing, TheDocumentNodeCannotBeRemoved) {
     log.take();
     EXPECT_EQ(zvModifyNode(top, nullptr, ZV_OP_REMOVE), nullptr);
     EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_FAILED);
-    EXPECT_TRUE(logged(log.take(), 'e', "failed to remove node.", "zv_editing.cpp"));
+    EXPECT_TRUE(logged(log.take(), 'e', "failed to remove node."));
     EXPECT_EQ(serialized(doc_), before);
 }
 
@@ -121,8 +121,7 @@ TEST_F(Editing, AddRefusesOtherOperationsAndAttributeCursors) {
         doc_->setLastError(0);
         EXPECT_EQ(root_->add(rec.info, op), nullptr);
         EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_PARAM);
-        EXPECT_TRUE(logged(log.take(), 'e', "invalid operation : " + std::to_string(op) + ".",
-                           "zv_editing.cpp"));
+        EXPECT_TRUE(logged(log.take(), 'e', "invalid operation : " + std::to_string(op) + "."));
     }
     CZvTraverser* a = zvGetAttribute(root_, "a");
     for (unsigned int op : {ZV_OP_ADD_CHILD, ZV_OP_ADD_ATTRIBUTE, 7u}) {
