@@ -11,7 +11,8 @@
 #                      packages with cpack and check them
 #
 # Environment: BUILD_DIR (default build), ZORVIK_SANITIZE=1 for an
-# AddressSanitizer + UndefinedBehaviorSanitizer build, ZORVIK_M32=1 for the
+# AddressSanitizer + UndefinedBehaviorSanitizer build, ZORVIK_TSAN=1 for a
+# ThreadSanitizer build (default directory build-tsan), ZORVIK_M32=1 for the
 # 32-bit build (default directory build-m32), JOBS (default: number of cores),
 # BENCH_CPU (the core the benchmarks run on, default 2).
 set -euo pipefail
@@ -20,7 +21,9 @@ cd "$(dirname "$0")"
 action=${1:-build}
 m32=${ZORVIK_M32:-0}
 sanitize=${ZORVIK_SANITIZE:-0}
+tsan=${ZORVIK_TSAN:-0}
 if [ "$m32" = 1 ]; then BUILD_DIR=${BUILD_DIR:-build-m32}; fi
+if [ "$tsan" = 1 ]; then BUILD_DIR=${BUILD_DIR:-build-tsan}; fi
 if [ "$action" = package ]; then BUILD_DIR=${BUILD_DIR:-build-deb}; fi
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
@@ -54,6 +57,7 @@ setup() {
 configure() {
     local args=(-S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
     if [ "$sanitize" = 1 ]; then args+=(-DZORVIK_SANITIZE=ON -DZORVIK_BUILD_BENCH=OFF); fi
+    if [ "$tsan" = 1 ]; then args+=(-DZORVIK_TSAN=ON -DZORVIK_BUILD_BENCH=OFF); fi
     if [ "$m32" = 1 ]; then
         export PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
         args+=(-DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_LIBRARY_ARCHITECTURE=i386-linux-gnu
@@ -70,6 +74,11 @@ build() {
 if [ "$sanitize" = 1 ]; then
     export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=0:detect_leaks=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+fi
+if [ "$tsan" = 1 ]; then
+    # A test asks for an allocation no machine can give: it must fail as an
+    # ordinary error, not stop the program.
+    export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:allocator_may_return_null=1:second_deadlock_stack=1}
 fi
 
 case "$action" in
