@@ -13,28 +13,28 @@ constexpr long kFirstXPathError = 1200;
 constexpr long kUndefinedPrefix = 1219;
 
 constexpr const char* kXPathWords[] = {
-    "ok",                             // 1200
-    "number encoding",                // 1201
-    "unfinished literal",             // 1202
-    "start of literal",               // 1203
+    "ok",                  // 1200
+    "number encoding",     // 1201
+    "unfinished literal",  // 1202
+    "start of literal",    // 1203
     "expected $ for variable reference",
-    "undefined variable",             // 1205
-    "invalid predicate",              // 1206
-    "invalid expression",             // 1207
-    "missing closing curly brace",    // 1208
-    "unregistered function",          // 1209
-    "invalid operand",                // 1210
-    "invalid type",                   // 1211
-    "invalid number of arguments",    // 1212
-    "invalid context size",           // 1213
-    "invalid context position",       // 1214
-    "memory allocation error",        // 1215
-    "syntax error",                   // 1216
-    "resource error",                 // 1217
-    "sub resource error",             // 1218
-    "undefined namespace prefix",     // 1219
-    "encoding error",                 // 1220
-    "character out of XML range",     // 1221
+    "undefined variable",           // 1205
+    "invalid predicate",            // 1206
+    "invalid expression",           // 1207
+    "missing closing curly brace",  // 1208
+    "unregistered function",        // 1209
+    "invalid operand",              // 1210
+    "invalid type",                 // 1211
+    "invalid number of arguments",  // 1212
+    "invalid context size",         // 1213
+    "invalid context position",     // 1214
+    "memory allocation error",      // 1215
+    "syntax error",                 // 1216
+    "resource error",               // 1217
+    "sub resource error",           // 1218
+    "undefined namespace prefix",   // 1219
+    "encoding error",               // 1220
+    "character out of XML range",   // 1221
 };
 
 bool isNameChar(unsigned char c, bool first) {

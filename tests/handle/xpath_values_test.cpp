@@ -25,13 +25,13 @@ struct Value {
 Value evaluate(void* document, void* element, const char* expression) {
     Value value;
     unsigned long length = 99;
-    value.code = zorvikx_EvaluateXPath(document, element, expression, &value.kind, nullptr, 0,
-                                       &length);
+    value.code =
+        zorvikx_EvaluateXPath(document, element, expression, &value.kind, nullptr, 0, &length);
     if (value.code != 0) return value;
     std::vector<char> buffer(length + 1, 'z');
     unsigned long filled = 99;
-    value.code = zorvikx_EvaluateXPath(document, element, expression, &value.kind,
-                                       buffer.data(), buffer.size(), &filled);
+    value.code = zorvikx_EvaluateXPath(document, element, expression, &value.kind, buffer.data(),
+                                       buffer.size(), &filled);
     EXPECT_EQ(filled, length) << expression;
     EXPECT_EQ(buffer[length], '\0') << expression;
     value.text.assign(buffer.data(), length);
@@ -133,7 +133,8 @@ TEST_F(HandleXPathValues, BadParametersAndFailures) {
     log_.take();
     EXPECT_EQ(evaluate(doc_, nullptr, "//a[").code, 1u);
     EXPECT_TRUE(log_.has(
-        'e', "[NSXMLDocument nodesForXPath: error:] is failed with code[1207] (invalid expression)."));
+        'e',
+        "[NSXMLDocument nodesForXPath: error:] is failed with code[1207] (invalid expression)."));
     EXPECT_EQ(evaluate(nullptr, root_, "frob(1)").code, 1u);
     EXPECT_TRUE(log_.has(
         'e', "[NSXMLNode nodesForXPath: error:] failed with code[1209] (unregistered function)"));
@@ -144,8 +145,9 @@ TEST_F(HandleXPathValues, BadParametersAndFailures) {
 TEST_F(HandleXPathValues, RecordsNameTheUnboundPrefix) {
     load("<cmd xmlns:p=\"urn:p\"><p:a/></cmd>");
     EXPECT_EQ(selected("//p:a | //svg:path"), 1001u);
-    EXPECT_TRUE(log_.has('e', "[NSXMLDocument nodesForXPath: error:] is failed with "
-                              "code[1219] (undefined namespace prefix svg)."));
+    EXPECT_TRUE(log_.has('e',
+                         "[NSXMLDocument nodesForXPath: error:] is failed with "
+                         "code[1219] (undefined namespace prefix svg)."));
     // Prefixes inside literals and axis names are no prefixes.
     EXPECT_EQ(selected("//p:a[name() != 'q:a'][self::p:a]"), 1u);
 }
