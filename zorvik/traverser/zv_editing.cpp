@@ -9,7 +9,7 @@
 #include "common_api.h"
 #include "zorvik/zorvik.hpp"
 #include "zorvik/zv_traverser.hpp"
-#include "zorvik/traverser/xml_name.h"
+#include "plinth/xml_chars.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ CZvTraverser* CZvTraverser::addAttribute(const char* pszName, const char* pszVal
     lastAttributeSet = AttributeSet::kNotSet;
     // The name becomes an XPath step below: anything but an XML name could
     // select other nodes.
-    if (!isXmlName(pszName)) {
+    if (!plinth::detail::isXmlName(pszName)) {
         ZV_LOG('e', 0, "invalid attribute name[%s].", printable(pszName));
         setLastError(ZV_ERR_PARAM);
         return nullptr;
