@@ -11,6 +11,7 @@
 #include "engine/node.h"
 #include "engine/xml_parser.h"
 #include "engine/xml_writer.h"
+#include "libZorvik/node_checks.h"
 #include "libZorvik/zorvik_Util.h"
 #include "plinth/os_depend.h"
 #include "libZorvik/xpath_selection.h"
@@ -262,8 +263,14 @@ unsigned int CZorvik_DomDoc::CreateNewDocWrapper(const char* pRootName, const ch
                addressOf(rootEleName), addressOf(versionStr), addressOf(encodingName));
         return zorvik::kFailed;
     }
+    // The declaration is written as given: what XML could not read is refused.
+    if (!zorvik::adapter::isDeclaredVersion(*versionStr) ||
+        !zorvik::adapter::isDeclaredEncodingName(*encodingName))
+        return zorvik::kFailed;
     // An empty name, or one that is no XML name, gets no element.
-    const Ref<Element> root = zorvik::engine::elementWithName(*rootEleName);
+    Ref<Element> root;
+    if (zorvik::adapter::isCarriedName(*rootEleName))
+        root = zorvik::engine::elementWithName(*rootEleName);
     if (!root) {
         ZV_LOG('e', 0, "root is NULL.");
         return zorvik::kFailed;

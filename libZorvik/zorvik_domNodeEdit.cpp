@@ -10,6 +10,8 @@
 #include "libZorvik/zorvik_Util.h"
 #include "engine/node.h"
 
+using zorvik::adapter::isCarriedName;
+using zorvik::adapter::isCarriedText;
 using zorvik::adapter::isDocumentNode;
 using zorvik::adapter::isSelfOrAncestorOf;
 using zorvik::engine::Element;
@@ -104,6 +106,10 @@ void* CZorvik_DomNode::CreateElementOnNode(const char* elementName, const char* 
             *pErrCode = zorvik::kFailed;
             return nullptr;
         }
+        if (!isCarriedText(*uri)) {
+            *pErrCode = zorvik::kFailed;
+            return nullptr;
+        }
         declaration = zorvik::engine::namespaceWithName("", *uri);
         if (!declaration) {
             ZV_LOG('e', 0, "[NSXMLNode namespaceWithName: stringValue:] is failed.");
@@ -111,7 +117,8 @@ void* CZorvik_DomNode::CreateElementOnNode(const char* elementName, const char* 
             return nullptr;
         }
     }
-    Ref<Element> element = zorvik::engine::elementWithName(*name);
+    Ref<Element> element;
+    if (isCarriedName(*name)) element = zorvik::engine::elementWithName(*name);
     if (!element) {
         ZV_LOG('e', 0, "[NSXMLElement elementWithName:] is failed.");
         *pErrCode = zorvik::kFailed;
@@ -126,6 +133,10 @@ void* CZorvik_DomNode::CreateElementOnNode(const char* elementName, const char* 
         const std::optional<std::string> text = Zorvik_Util::cstrtostring(value);
         if (!text) {
             ZV_LOG('e', 0, "Convert C String to NSString failed.");
+            *pErrCode = zorvik::kFailed;
+            return nullptr;
+        }
+        if (!isCarriedText(*text)) {
             *pErrCode = zorvik::kFailed;
             return nullptr;
         }
