@@ -84,6 +84,10 @@ public:
     virtual void setLastError(unsigned int code);
     virtual CZvTraverser* createList(void** pNodes, unsigned long count);
     virtual void linkNextTo(CZvTraverser* pPrevious);
+    // A one-member list on the attribute set; null with last error ZV_ERR_NONE
+    // when it is set but no lookup selects it (a namespace declaration), null
+    // with another last error when it is not set. add goes on after the first
+    // two and stops at the third, also for an override.
     virtual CZvTraverser* addAttribute(const char* pszName, const char* pszValue);
     virtual unsigned int readInfo(zvnodeinfo_t* pInfo);
     virtual CZvTraverser* getNodeList(ZvNodeListFetch fetch);
