@@ -1,6 +1,6 @@
 /* The handle API of libzorvik.so: plain functions, usable from C and C++.
  * Documents are opaque handles. Functions that return a handle or a size
- * report through *pErrCode; the others return their code:
+ * report through *pErrCode; the others return their code (ZorvikResultCode):
  * 0 success, 1 failure, 2 bad parameter, 3 buffer too small,
  * 4 an XPath expression selected nothing, 6 the root element of a container
  * never closes. Element handles are opaque too. */
@@ -13,6 +13,22 @@
 #include "zorvik/version.h"
 
 ZORVIK_C_BEGIN
+
+/* Result codes of the handle API (the values are fixed). */
+enum ZorvikResultCode {
+    ZORVIK_OK = 0,
+    ZORVIK_FAILED = 1,
+    ZORVIK_BAD_PARAMETER = 2,
+    ZORVIK_BUFFER_TOO_SMALL = 3,
+    ZORVIK_NO_MATCH = 4,        /* an XPath expression selected nothing */
+    ZORVIK_ROOT_NOT_CLOSED = 6  /* the root element of a container never closes */
+};
+
+/* What the bytes given to CreateDocByBin are (its kind argument). */
+enum ZorvikDocumentKind {
+    ZORVIK_KIND_XML_TEXT = 0, /* XML text only; so is any kind but ZORVIK_KIND_CONTAINER */
+    ZORVIK_KIND_CONTAINER = 1 /* XML text up to the first "</cmd>", then application data */
+};
 
 /* The document end probe: does data hold an XML document whose root element
  * closes? On 0 *isExistAppData tells whether the root's end was seen, with
