@@ -243,7 +243,7 @@ void* CZorvik_DomNode::AppendChildNode(CZorvik_DomNode* pAppend, unsigned int* p
     return copy.leak();
 }
 
-void* CZorvik_DomNode::ReplaceChildNode(CZorvik_DomNode* pReplace, const CZorvik_DomNode* pChild,
+void* CZorvik_DomNode::ReplaceChildNode(CZorvik_DomNode* pReplace, CZorvik_DomNode* pChild,
                                         unsigned int* pErrCode) {
     if (pReplace == nullptr || pChild == nullptr || pErrCode == nullptr) {
         ZV_LOG('e', 0, "bad parameter. pReplace[%p] pChild[%p] pErrCode[%p]",
@@ -287,7 +287,7 @@ void* CZorvik_DomNode::ReplaceChildNode(CZorvik_DomNode* pReplace, const CZorvik
     return copy.leak();
 }
 
-void* CZorvik_DomNode::InsertBeforeNode(CZorvik_DomNode* pInsert, const CZorvik_DomNode* pChild,
+void* CZorvik_DomNode::InsertBeforeNode(CZorvik_DomNode* pInsert, CZorvik_DomNode* pChild,
                                         unsigned int* pErrCode) {
     if (pInsert == nullptr || pChild == nullptr || pErrCode == nullptr) {
         ZV_LOG('e', 0, "bad parameter. pInsert[%p] pChild[%p] pErrCode[%p]",

@@ -49,9 +49,9 @@ public:
     void* CloneNodeOnSameLevel(bool deep, unsigned int* pErrCode);
     unsigned int RemoveElementNode();
     void* AppendChildNode(CZorvik_DomNode* pAppend, unsigned int* pErrCode);
-    void* ReplaceChildNode(CZorvik_DomNode* pReplace, const CZorvik_DomNode* pChild,
+    void* ReplaceChildNode(CZorvik_DomNode* pReplace, CZorvik_DomNode* pChild,
                            unsigned int* pErrCode);
-    void* InsertBeforeNode(CZorvik_DomNode* pInsert, const CZorvik_DomNode* pChild,
+    void* InsertBeforeNode(CZorvik_DomNode* pInsert, CZorvik_DomNode* pChild,
                            unsigned int* pErrCode);
     // Takes that very node out of this node's children again; nothing else.
     void RemoveChildNode(void* pChildNode);
