@@ -24,7 +24,10 @@
 /// \return the text's length in bytes, without the NUL.
 ZORVIK_EXPORT unsigned long GetXMLTextData(const void* document, char* buffer,
                                            unsigned long bufSize, unsigned int* pErrCode);
-/// Accepted and ignored.
+/// Sets a property of the document. "SelectionNamespaces" (for example
+/// "xmlns:p='urn:p' xmlns:q='urn:q'") binds prefixes for the document's later
+/// XPath evaluations; a malformed value binds nothing and is logged. Any other
+/// property is accepted and ignored.
 /// \param document the document handle
 /// \param pszPropertyName the property's name
 /// \param pszPropertyValue its value
