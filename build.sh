@@ -9,6 +9,8 @@
 #   ./build.sh bench   set up, build and run the benchmarks, pinned to one core
 #   ./build.sh package set up, build for /usr in build-deb, make the Debian
 #                      packages with cpack and check them
+#   ./build.sh docs    the API reference from the public headers with Doxygen,
+#                      HTML in build-docs/html (DOCS_DIR); a warning fails it
 #
 # Environment: BUILD_DIR (default build), ZORVIK_SANITIZE=1 for an
 # AddressSanitizer + UndefinedBehaviorSanitizer build, ZORVIK_TSAN=1 for a
@@ -32,6 +34,7 @@ packages() {
     echo cmake g++ make pkg-config libxml2-dev libgtest-dev libbenchmark-dev valgrind libcli11-dev \
         dpkg-dev file
     if [ "$m32" = 1 ]; then echo g++-multilib libxml2-dev:i386 libgtest-dev:i386; fi
+    if [ "$action" = docs ] || [ "$action" = package ]; then echo doxygen; fi
 }
 
 setup() {
@@ -115,10 +118,20 @@ case "$action" in
         # Debian's layout (multiarch library directory), the module, plug-in and tool only.
         setup
         cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-            -DZORVIK_BUILD_TESTS=OFF -DZORVIK_BUILD_BENCH=OFF -DZORVIK_BUILD_TOOL=ON
+            -DZORVIK_BUILD_TESTS=OFF -DZORVIK_BUILD_BENCH=OFF -DZORVIK_BUILD_TOOL=ON \
+            -DZORVIK_BUILD_DOCS=ON
         cmake --build "$BUILD_DIR" -j "$JOBS"
         rm -f "$BUILD_DIR"/*.deb
         (cd "$BUILD_DIR" && cpack -G DEB)
         sh tests/packaging/check_debs.sh "$BUILD_DIR" ;;
-    *) echo "usage: $0 [setup|build|test|demo|bench|package]" >&2; exit 2 ;;
+    docs)
+        setup
+        docs_dir=${DOCS_DIR:-build-docs}
+        rm -rf "$docs_dir"
+        mkdir -p "$docs_dir"
+        version=$(sed -n 's/^#define ZORVIK_VERSION_STRING "\(.*\)"/\1/p' include/zorvik/version.h)
+        ZORVIK_SOURCE_DIR=$PWD ZORVIK_DOCS_DIR=$(cd "$docs_dir" && pwd) ZORVIK_VERSION=$version \
+            doxygen docs/Doxyfile
+        echo "API reference: $docs_dir/html/index.html" ;;
+    *) echo "usage: $0 [setup|build|test|demo|bench|package|docs]" >&2; exit 2 ;;
 esac

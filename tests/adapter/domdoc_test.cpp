@@ -145,11 +145,37 @@ TEST_F(AdapterDomDoc, CreateNewDocument) {
     CZorvik_DomDoc nullName;
     EXPECT_EQ(nullName.CreateNewDocWrapper(nullptr, nullptr, nullptr), 1u);
     EXPECT_TRUE(log_.has('e', "pRootName is NULL."));
-    for (const char* name : {"", "a b", "<x>"}) {
+    for (const char* name : {"", "a b", "<x>", "p:", "r\x02"}) {
         CZorvik_DomDoc badName;
         EXPECT_EQ(badName.CreateNewDocWrapper(name, nullptr, nullptr), 1u);
         EXPECT_EQ(badName.m_pXMLdata, nullptr);
         EXPECT_TRUE(log_.has('e', "root is NULL.")) << name;
+    }
+    log_.take();
+    // A declaration XML could not read back would make a document that never loads again.
+    const struct {
+        const char* version;
+        const char* encoding;
+        const char* record;
+    } declarations[] = {
+        {"2.0", nullptr, "version[2.0] is not an XML version."},
+        {"1.", nullptr, "version[1.] is not an XML version."},
+        {"1.0\"", nullptr, "version[1.0\"] is not an XML version."},
+        {"", nullptr, "version[] is not an XML version."},
+        {nullptr, "a\"b", "encoding[a\"b] is not an encoding name."},
+        {nullptr, "utf 8", "encoding[utf 8] is not an encoding name."},
+        {nullptr, "8bit", "encoding[8bit] is not an encoding name."},
+        {nullptr, "", "encoding[] is not an encoding name."},
+    };
+    for (const auto& d : declarations) {
+        CZorvik_DomDoc badDeclaration;
+        EXPECT_EQ(badDeclaration.CreateNewDocWrapper("cmd", d.version, d.encoding), 1u);
+        EXPECT_EQ(badDeclaration.m_pXMLdata, nullptr);
+        EXPECT_TRUE(log_.has('e', d.record)) << d.record;
+    }
+    for (const char* encoding : {"ISO-8859-1", "Shift_JIS", "x.y-z_1"}) {
+        CZorvik_DomDoc fine;
+        EXPECT_EQ(fine.CreateNewDocWrapper("cmd", "1.0", encoding), 0u) << encoding;
     }
     log_.take();
     CZorvik_DomDoc badEncoding;
