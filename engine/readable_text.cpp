@@ -1,30 +1,17 @@
 #include "engine/readable_text.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "plinth/xml_chars.h"
+
 namespace zorvik {
 namespace engine {
 
 namespace {
 
-using detail::kNameBytes;
-using detail::kNameChar;
-using detail::kNameStart;
-
-bool isNameStartBeyondAscii(unsigned int c) {
-    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
-           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
-           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
-           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0xEFFFF);
-}
-
-bool isNameCharBeyondAscii(unsigned int c) {
-    return isNameStartBeyondAscii(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
-           (c >= 0x203F && c <= 0x2040);
-}
-
-// The bytes where a scan of text written as it stands stops to look: the
-// control characters XML refuses, and the leads 0xED and 0xEF.
+// The bytes where a scan of text written as it stands stops to ask the
+// rule: control characters, and the leads 0xED and 0xEF.
 struct AsIsStops {
     constexpr AsIsStops() : stops() {
         for (size_t byte = 0; byte < 0x20; ++byte)
@@ -35,9 +22,13 @@ struct AsIsStops {
 };
 constexpr AsIsStops kAsIsStops;
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool hasNul(std::string_view text) {
+    return std::memchr(text.data(), '\0', text.size()) != nullptr;
+}
 
 }  // namespace
+
+bool isXmlChar(unsigned int codePoint) noexcept { return plinth::detail::isXmlChar(codePoint); }
 
 size_t decodeUtf8(std::string_view text, size_t at, unsigned int& codePoint) noexcept {
     const auto lead = static_cast<unsigned char>(text[at]);
@@ -56,55 +47,41 @@ size_t decodeUtf8(std::string_view text, size_t at, unsigned int& codePoint) noe
     return length;
 }
 
+bool carriedAt(std::string_view text, size_t at, unsigned int& codePoint) noexcept {
+    // A control character is one byte, and 0xED and 0xEF lead three.
+    const size_t length = static_cast<unsigned char>(text[at]) < 0x80 ? 1 : 3;
+    const size_t size = std::min(length, text.size() - at);
+    unsigned long found = 0;
+    if (plinth::detail::findCharXmlCannotCarry(text.data() + at, size, &found) == size) return true;
+    codePoint = found == plinth::detail::kNotUtf8 ? kNotUtf8 : static_cast<unsigned int>(found);
+    return false;
+}
+
 bool carriesAsIs(std::string_view text, unsigned int& codePoint) noexcept {
     const size_t size = text.size();
     for (size_t i = 0;; ++i) {
         while (i < size && !kAsIsStops.stops[static_cast<unsigned char>(text[i])]) ++i;
         if (i == size) return true;
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20) {
-            codePoint = byte;
-            return false;
-        }
-        if (!carriedAtLead(text, i, codePoint)) return false;
+        if (!carriedAt(text, i, codePoint)) return false;
     }
 }
 
-bool detail::isXmlNameBeyondAscii(std::string_view name) noexcept {
-    if (name.empty()) return false;
-    for (size_t i = 0; i < name.size();) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        const unsigned char wanted = i == 0 ? kNameStart : kNameChar;
-        if (byte < 0x80) {
-            if ((kNameBytes.kinds[byte] & wanted) == 0) return false;
-            ++i;
-            continue;
-        }
-        unsigned int codePoint = 0;
-        const size_t length = decodeUtf8(name, i, codePoint);
-        if (length == 0) return false;
-        if (!(i == 0 ? isNameStartBeyondAscii(codePoint) : isNameCharBeyondAscii(codePoint)))
-            return false;
-        i += length;
+bool detail::isXmlNameByTheRule(std::string_view name) noexcept {
+    // The rule reads a NUL-terminated name: one with a NUL inside is none.
+    if (name.empty() || hasNul(name)) return false;
+    try {
+        return plinth::detail::isXmlName(std::string(name).c_str());
+    } catch (...) {
+        return false;  // no memory for the copy: not written either way
     }
-    return true;
 }
 
-bool isXmlVersion(std::string_view version) noexcept {
-    if (version.size() < 2 || version.substr(0, 2) != "1.") return false;
-    for (char c : version.substr(2)) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
+bool isXmlVersion(const std::string& version) noexcept {
+    return !hasNul(version) && plinth::detail::isXmlVersion(version.c_str());
 }
 
-bool isEncodingName(std::string_view name) noexcept {
-    if (name.empty() || !isAsciiLetter(name[0])) return false;
-    for (char c : name) {
-        if (!isAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
-            return false;
-    }
-    return true;
+bool isEncodingName(const std::string& name) noexcept {
+    return !hasNul(name) && plinth::detail::isXmlEncodingName(name.c_str());
 }
 
 }  // namespace engine

@@ -1,46 +1,34 @@
-// What XML 1.0 can carry, as the writer checks it before it writes: a text
-// or name that fails here would make a document that no parser reads back.
+// The writer's fast paths over plinth's rules of what XML 1.0 can carry
+// (plinth/xml_chars.h, which the edits use too): the writer asks for every
+// name and text it writes, and mostly sees ASCII, so the common cases are
+// settled inline and the rest goes to the one full check.
 #ifndef ZORVIK_ENGINE_READABLE_TEXT_H
 #define ZORVIK_ENGINE_READABLE_TEXT_H
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace zorvik {
 namespace engine {
 
-// Tab, line feed, carriage return and U+0020 upward, less the surrogates,
-// U+FFFE and U+FFFF.
-constexpr bool isXmlChar(unsigned int codePoint) noexcept {
-    return codePoint == 0x9 || codePoint == 0xA || codePoint == 0xD ||
-           (codePoint >= 0x20 && codePoint <= 0xD7FF) ||
-           (codePoint >= 0xE000 && codePoint <= 0xFFFD) ||
-           (codePoint >= 0x10000 && codePoint <= 0x10FFFF);
-}
+// A code point's code for a malformed UTF-8 sequence.
+constexpr unsigned int kNotUtf8 = 0xFFFFFFFFu;
+
+// A code point XML carries (the Char production).
+bool isXmlChar(unsigned int codePoint) noexcept;
 
 // Length of the UTF-8 sequence at `at` and its code point; 0 when malformed.
 size_t decodeUtf8(std::string_view text, size_t at, unsigned int& codePoint) noexcept;
 
-// In UTF-8 text, at a byte 0xED or 0xEF, the only leads of characters XML
-// refuses beyond ASCII: false when it begins a surrogate or U+FFFE/U+FFFF,
-// whose code point `codePoint` then gets.
-inline bool carriedAtLead(std::string_view text, size_t at, unsigned int& codePoint) noexcept {
-    if (at + 2 >= text.size()) return true;  // too short to be one
-    const auto second = static_cast<unsigned char>(text[at + 1]);
-    const auto third = static_cast<unsigned char>(text[at + 2]);
-    const bool surrogate = text[at] == '\xED' && second >= 0xA0 && second <= 0xBF;
-    const bool nonCharacter =
-        text[at] == '\xEF' && second == 0xBF && (third == 0xBE || third == 0xBF);
-    if (!surrogate && !nonCharacter) return true;
-    codePoint = ((static_cast<unsigned char>(text[at]) & 0x0Fu) << 12) | ((second & 0x3Fu) << 6) |
-                (third & 0x3Fu);
-    return false;
-}
+// The character that begins at `at` (a control character, or one led by
+// 0xED or 0xEF, the only leads of characters XML refuses beyond ASCII) is
+// one XML carries; otherwise `codePoint` gets it (kNotUtf8 when malformed).
+bool carriedAt(std::string_view text, size_t at, unsigned int& codePoint) noexcept;
 
 // UTF-8 text written as it stands (a comment, an instruction, a CDATA
-// section, the DTD): false when it holds a control character other than
-// tab, line feed and carriage return, a surrogate, U+FFFE or U+FFFF, whose
-// code point `codePoint` then gets.
+// section, the DTD) holds only characters XML carries; otherwise
+// `codePoint` gets the first that it cannot (kNotUtf8 when malformed).
 bool carriesAsIs(std::string_view text, unsigned int& codePoint) noexcept;
 
 namespace detail {
@@ -48,8 +36,9 @@ namespace detail {
 constexpr unsigned char kNameStart = 1;
 constexpr unsigned char kNameChar = 2;
 
-// The ASCII bytes of names: those that may begin one, and those that may
-// follow; bytes beyond ASCII are neither, and take the whole check.
+// The ASCII bytes of names (those that may begin one, and those that may
+// follow), as plinth's check takes them; bytes beyond ASCII are neither,
+// and take the whole check.
 struct NameBytes {
     constexpr NameBytes() : kinds() {
         for (int c = 'a'; c <= 'z'; ++c) kinds[c] = kNameStart | kNameChar;
@@ -64,30 +53,27 @@ struct NameBytes {
 };
 inline constexpr NameBytes kNameBytes;
 
-bool isXmlNameBeyondAscii(std::string_view name) noexcept;
+// plinth's check of an XML Name, for a name that is not plain ASCII.
+bool isXmlNameByTheRule(std::string_view name) noexcept;
 
 }  // namespace detail
 
-// An XML 1.0 Name (fifth edition, as libxml2 reads names), in UTF-8. The
-// writer asks for every name it writes: an ASCII name is checked inline.
+// An XML 1.0 Name (fifth edition, as libxml2 reads names), in UTF-8.
 inline bool isXmlName(std::string_view name) noexcept {
     if (name.empty() ||
         (detail::kNameBytes.kinds[static_cast<unsigned char>(name[0])] & detail::kNameStart) == 0)
-        return detail::isXmlNameBeyondAscii(name);
+        return detail::isXmlNameByTheRule(name);
     for (size_t i = 1; i < name.size(); ++i) {
         if ((detail::kNameBytes.kinds[static_cast<unsigned char>(name[i])] & detail::kNameChar) ==
             0)
-            return detail::isXmlNameBeyondAscii(name);
+            return detail::isXmlNameByTheRule(name);
     }
     return true;
 }
 
-// A version the declaration can carry and a parser takes: "1." and digits.
-bool isXmlVersion(std::string_view version) noexcept;
-
-// An encoding name as the declaration spells one: a letter, then letters,
-// digits, '.', '_' and '-'.
-bool isEncodingName(std::string_view name) noexcept;
+// A version and an encoding name as a parser takes them in a declaration.
+bool isXmlVersion(const std::string& version) noexcept;
+bool isEncodingName(const std::string& name) noexcept;
 
 }  // namespace engine
 }  // namespace zorvik

@@ -45,7 +45,7 @@ struct EscapeTable {
     constexpr EscapeTable(bool attribute) : entries(), actions(), asciiActions() {
         for (size_t byte = 0; byte < 0x20; ++byte) {
             if (byte != '\t' && byte != '\n' && byte != '\r')
-                actions[byte] = asciiActions[byte] = kRefuse;
+                actions[byte] = asciiActions[byte] = kRefuse;  // as the rule will say
         }
         actions[0xED] = actions[0xEF] = kLead;
         for (size_t high = 0x80; high < 0x100; ++high) asciiActions[high] = kReference;
@@ -324,6 +324,10 @@ struct Fault {
     unsigned int codePoint = 0;
 };
 
+Unreadable unreadableFor(unsigned int codePoint) {
+    return codePoint == kNotUtf8 ? Unreadable::NotUtf8 : Unreadable::Character;
+}
+
 bool isReservedTarget(std::string_view target) {
     return target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
            (target[2] | 0x20) == 'l';
@@ -342,7 +346,8 @@ public:
     void declaration(const Document& document) {
         const std::string_view version =
             document.version().empty() ? std::string_view("1.0") : document.version();
-        if (!isXmlVersion(version)) refuse(Unreadable::Version);
+        if (!document.version().empty() && !isXmlVersion(document.version()))
+            refuse(Unreadable::Version);
         out_.put("<?xml version=\"");
         escaped(version, kAttributeEscapes);
         if (options_.declareEncoding) {
@@ -394,7 +399,7 @@ private:
     // Bytes written as the tree holds them.
     void asIs(std::string_view text) {
         unsigned int codePoint = 0;
-        if (!carriesAsIs(text, codePoint)) refuse(Unreadable::Character, codePoint);
+        if (!carriesAsIs(text, codePoint)) refuse(unreadableFor(codePoint), codePoint);
         out_.raw(text);
     }
 
@@ -523,7 +528,7 @@ private:
     // they need not be searched again as raw bytes.
     void cdata(std::string_view text) {
         unsigned int codePoint = 0;
-        if (!carriesAsIs(text, codePoint)) refuse(Unreadable::Character, codePoint);
+        if (!carriesAsIs(text, codePoint)) refuse(unreadableFor(codePoint), codePoint);
         out_.put("<![CDATA[");
         for (size_t split = cdataSplit(text); split != std::string_view::npos;
              split = cdataSplit(text)) {
@@ -557,7 +562,7 @@ private:
             const unsigned char action = actions[static_cast<unsigned char>(text[i])];
             unsigned int codePoint = 0;
             if (action == kLead) {  // mostly a character like any other, left in the run
-                if (!carriedAtLead(text, i, codePoint)) refuse(Unreadable::Character, codePoint);
+                if (!carriedAt(text, i, codePoint)) refuse(unreadableFor(codePoint), codePoint);
                 continue;
             }
             out_.put(text.substr(run, i - run));
@@ -567,12 +572,13 @@ private:
                 continue;
             }
             if (action == kRefuse) {
-                refuse(Unreadable::Character, static_cast<unsigned char>(text[i]));
+                if (!isXmlChar(static_cast<unsigned char>(text[i])))
+                    refuse(Unreadable::Character, static_cast<unsigned char>(text[i]));
                 continue;
             }
             const size_t length = decodeUtf8(text, i, codePoint);
             if (length == 0) {
-                refuse(Unreadable::NotUtf8, static_cast<unsigned char>(text[i]));
+                refuse(Unreadable::NotUtf8, kNotUtf8);
                 continue;
             }
             if (!isXmlChar(codePoint)) refuse(Unreadable::Character, codePoint);

@@ -74,7 +74,7 @@ enum class WriteFailure {
 enum class Unreadable : unsigned char {
     None,
     Character,    // a character XML 1.0 cannot carry (WriteReport::codePoint)
-    NotUtf8,      // a byte that begins no UTF-8 sequence (WriteReport::codePoint)
+    NotUtf8,      // bytes that are not UTF-8 (WriteReport::codePoint is kNotUtf8)
     Name,         // an element, attribute, namespace or instruction name that is no XML name
     Comment,      // a comment holding "--" or ending with "-"
     Instruction,  // an instruction whose target is "xml" or whose text holds "?>"

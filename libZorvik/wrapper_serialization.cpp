@@ -5,6 +5,7 @@
 #include "common_api.h"
 #include "engine/xml_writer.h"
 #include "libZorvik/container_format.h"
+#include "plinth/xml_chars.h"
 
 namespace zorvik {
 namespace adapter {
@@ -37,16 +38,14 @@ void logUnwritable(const Document& document, const WriteReport& report) {
     using engine::Unreadable;
     switch (report.unreadable) {
     case Unreadable::Character:
-        ZV_LOG('e', 0,
-               "The document cannot be written: text holds a character XML cannot carry "
-               "(U+%04X).",
-               report.codePoint);
+    case Unreadable::NotUtf8: {
+        char reason[80];
+        plinth::detail::describeCharXmlCannotCarry(
+            report.unreadable == Unreadable::NotUtf8 ? plinth::detail::kNotUtf8 : report.codePoint,
+            reason, sizeof reason);
+        ZV_LOG('e', 0, "The document cannot be written: %s", reason);
         return;
-    case Unreadable::NotUtf8:
-        ZV_LOG('e', 0,
-               "The document cannot be written: text holds a byte that is not UTF-8 (0x%02X).",
-               report.codePoint);
-        return;
+    }
     case Unreadable::Name:
         ZV_LOG('e', 0,
                "The document cannot be written: an element, attribute, namespace or processing "
@@ -110,8 +109,8 @@ bool Serialization::freshBytes(std::string& text, TextMeasure& measure) {
     return make(text, measure);
 }
 
-bool Serialization::container(std::string& text, TextMeasure& measure, bool& madeBytes) {
-    madeBytes = false;
+bool Serialization::container(std::string& text, TextMeasure& measure, bool& holdsBytes) {
+    holdsBytes = false;
     takeKept(kept_text::Form::Measure);
     if (taken_.form == kept_text::Form::Measure) {
         measure = taken_.measure;
@@ -120,7 +119,7 @@ bool Serialization::container(std::string& text, TextMeasure& measure, bool& mad
     if (taken_.form == kept_text::Form::Bytes) {
         text.swap(taken_.bytes);
         measure = taken_.measure;
-        madeBytes = true;
+        holdsBytes = true;
         return true;
     }
     const size_t expected = taken_.sizeKnown ? taken_.writtenSize : document_.sourceSize();
@@ -128,7 +127,7 @@ bool Serialization::container(std::string& text, TextMeasure& measure, bool& mad
         const MeasureOutcome outcome = measured(measure);
         if (outcome != MeasureOutcome::NeedsBytes) return outcome == MeasureOutcome::Measured;
     }
-    madeBytes = true;
+    holdsBytes = true;
     // Never written yet, a document can write many times the length it was
     // read from (indentation of a deep tree): past the size written
     // straight, the string is given up for a measure.
@@ -138,7 +137,7 @@ bool Serialization::container(std::string& text, TextMeasure& measure, bool& mad
     if (!tooLong) return false;
     const MeasureOutcome outcome = measured(measure);
     if (outcome != MeasureOutcome::NeedsBytes) {
-        madeBytes = false;
+        holdsBytes = false;
         return outcome == MeasureOutcome::Measured;
     }
     return make(text, measure);  // its bytes are known only once made

@@ -34,10 +34,10 @@ public:
     bool freshBytes(std::string& text, engine::TextMeasure& measure);
 
     // The container text as a size query left it for the fill, or afresh:
-    // its bytes (`madeBytes` true), or only its measure when it is to be
+    // its bytes (`holdsBytes` true), or only its measure when it is to be
     // written straight into the caller's buffer. False when it cannot be
     // written.
-    bool container(std::string& text, engine::TextMeasure& measure, bool& madeBytes);
+    bool container(std::string& text, engine::TextMeasure& measure, bool& holdsBytes);
     // Exactly the measured bytes, straight into the caller's buffer.
     bool into(unsigned char* buffer, size_t size);
 

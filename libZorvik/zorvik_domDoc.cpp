@@ -11,6 +11,8 @@
 #include "engine/node.h"
 #include "engine/xml_parser.h"
 #include "libZorvik/kept_text.h"
+#include "libZorvik/node_checks.h"
+#include "libZorvik/selection_namespaces.h"
 #include "libZorvik/wrapper_serialization.h"
 #include "libZorvik/xpath_selection.h"
 #include "libZorvik/zorvik_Util.h"
@@ -104,7 +106,27 @@ bool CZorvik_DomDoc::LoadDoc(const char* pszXmlFileName) {
                        m_pXMLdata);
 }
 
-bool CZorvik_DomDoc::SetProperty(const char*, const char*) { return true; }
+// Every property is accepted; only "SelectionNamespaces" means something
+// here, and a malformed value of it binds nothing.
+bool CZorvik_DomDoc::SetProperty(const char* pszPropertyName, const char* pszPropertyValue) {
+    if (pszPropertyName == nullptr ||
+        std::strcmp(pszPropertyName, zorvik::adapter::kSelectionNamespaces) != 0)
+        return true;
+    if (m_pXMLdata == nullptr) {
+        ZV_LOG('e', 0, "m_pXMLdata is NULL.");
+        return true;
+    }
+    const std::optional<std::string> value = Zorvik_Util::cstrtostring(pszPropertyValue);
+    std::optional<std::vector<zorvik::engine::NamespaceBinding>> bindings;
+    if (value) bindings = zorvik::adapter::parseSelectionNamespaces(*value);
+    if (!bindings) {
+        ZV_LOG('e', 0, "SelectionNamespaces is malformed, no prefix bound. value[%s]",
+               pszPropertyValue != nullptr ? pszPropertyValue : "(null)");
+        return true;
+    }
+    m_pXMLdata->setSelectionNamespaces(std::move(*bindings));
+    return true;
+}
 
 bool CZorvik_DomDoc::SaveDoc(const char* pszXmlFileName) {
     if (pszXmlFileName == nullptr) {
@@ -126,8 +148,13 @@ bool CZorvik_DomDoc::SaveDoc(const char* pszXmlFileName) {
         ZV_LOG('e', 0, "create XMLData failed.");
         return false;
     }
-    if (!plinth::os::writeFileAtomically(path->c_str(), data.data(), data.size())) {
+    int error = 0;
+    if (!plinth::os::writeFileAtomically(path->c_str(), data.data(), data.size(), &error)) {
         ZV_LOG('e', 0, "[NSData writeToFile: atomically:] failed.");
+        char reason[256];
+        plinth::os::copyErrorText(error, reason, sizeof reason);
+        ZV_LOG('e', static_cast<unsigned int>(error), "save failed. reason[%s] path[%s]", reason,
+               path->c_str());
         return false;
     }
     return true;
@@ -188,8 +215,14 @@ unsigned int CZorvik_DomDoc::CreateNewDocWrapper(const char* pRootName, const ch
                addressOf(rootEleName), addressOf(versionStr), addressOf(encodingName));
         return zorvik::kFailed;
     }
+    // The declaration is written as given: what XML could not read is refused.
+    if (!zorvik::adapter::isDeclaredVersion(*versionStr) ||
+        !zorvik::adapter::isDeclaredEncodingName(*encodingName))
+        return zorvik::kFailed;
     // An empty name, or one that is no XML name, gets no element.
-    const Ref<Element> root = zorvik::engine::elementWithName(*rootEleName);
+    Ref<Element> root;
+    if (zorvik::adapter::isCarriedName(*rootEleName))
+        root = zorvik::engine::elementWithName(*rootEleName);
     if (!root) {
         ZV_LOG('e', 0, "root is NULL.");
         return zorvik::kFailed;
@@ -219,8 +252,8 @@ unsigned long CZorvik_DomDoc::GetXMLandAppDataBinDoc(unsigned char* pDocData,
     Serialization serialization(*this, *m_pXMLdata);
     std::string data;
     TextMeasure measure;
-    bool madeBytes = false;
-    if (!serialization.container(data, measure, madeBytes)) {
+    bool holdsBytes = false;
+    if (!serialization.container(data, measure, holdsBytes)) {
         ZV_LOG('e', 0, "create XMLData failed.");
         *pErrCode = zorvik::kFailed;
         return 0;
@@ -242,13 +275,13 @@ unsigned long CZorvik_DomDoc::GetXMLandAppDataBinDoc(unsigned char* pDocData,
         }
         *pErrCode = sizeQuery ? zorvik::kOk : zorvik::kBufferTooSmall;
         // For the fill that follows.
-        if (madeBytes)
+        if (holdsBytes)
             serialization.keepBytes(std::move(data), measure);
         else
             serialization.keepMeasure(measure);
         return total;
     }
-    if (madeBytes) {
+    if (holdsBytes) {
         std::memcpy(pDocData, data.data(), data.size());
     } else if (!serialization.into(pDocData, measure.size)) {
         ZV_LOG('e', 0, "create XMLData failed.");

@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "engine/readable_text.h"
+#include "plinth/xml_chars.h"
 #include "engine_test_support.h"
 
 namespace enginetest {
@@ -308,7 +310,7 @@ TEST(EngineWriter, NothingWrittenThatDoesNotReadBack) {
         {"vertical tab in CDATA", text("a\x0B", true), Unreadable::Character, 0x0B},
         {"U+FFFE in text", text("a\xEF\xBF\xBE"), Unreadable::Character, 0xFFFE},
         {"U+FFFF in CDATA", text("\xEF\xBF\xBF", true), Unreadable::Character, 0xFFFF},
-        {"surrogate in text", text("\xED\xA0\x80"), Unreadable::Character, 0xD800},
+        {"surrogate in text", text("\xED\xA0\x80"), Unreadable::NotUtf8, kNotUtf8},
         {"control character in an attribute",
          [](Document&, Element& root) {
              ASSERT_TRUE(root.addAttribute(attributeWithName("k", "v\x1F").get()));
@@ -366,7 +368,7 @@ TEST(EngineWriter, NothingWrittenThatDoesNotReadBack) {
              ASSERT_TRUE(document.setCharacterEncoding("ISO-8859-1"));
              ASSERT_TRUE(root.addChild(newText("a\xFF", false).get()));
          },
-         Unreadable::NotUtf8, 0xFF},
+         Unreadable::NotUtf8, kNotUtf8},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -440,6 +442,21 @@ TEST(EngineWriter, EveryCharacterXmlCarriesIsWritten) {
     Ref<Document> again = load(out);
     ASSERT_TRUE(again);
     EXPECT_EQ(serialized(*again), out);
+}
+
+// The writer's inline check of ASCII names decides as the full rule does.
+TEST(EngineWriter, InlineNameCheckAgreesWithTheRule) {
+    std::vector<std::string> names;
+    for (int a = 1; a < 128; ++a) {
+        names.push_back(std::string(1, static_cast<char>(a)));
+        for (int b = 1; b < 128; ++b)
+            names.push_back(std::string{static_cast<char>(a), static_cast<char>(b)});
+    }
+    for (const std::string& name : names)
+        EXPECT_EQ(isXmlName(name), plinth::detail::isXmlName(name.c_str())) << name;
+    EXPECT_FALSE(isXmlName(std::string("a\0b", 3)));
+    EXPECT_FALSE(isXmlName(""));
+    EXPECT_TRUE(isXmlName("\xC3\xA9t\xC3\xA9"));
 }
 
 }  // namespace
