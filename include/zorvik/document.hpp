@@ -25,6 +25,7 @@
 #include "zorvik/error.hpp"
 #include "zorvik/handle_calls.hpp"
 #include "zorvik/node.hpp"
+#include "zorvik/xpath_value.hpp"
 #include "zorvik/zorvik.hpp"
 
 namespace zorvik {
@@ -97,6 +98,26 @@ public:
     Elements select(std::string_view xpath) const { return select_(xpath, nullptr); }
     Elements select(std::string_view xpath, std::error_code& ec) const {
         return select_(xpath, &ec);
+    }
+
+    /// The value of an XPath expression of any type, with the document node
+    /// as context: `doc.evaluate("count(//item)").as_number()`.
+    XPathValue evaluate(std::string_view xpath) const {
+        return detail::evaluate(handle_, nullptr, xpath, nullptr);
+    }
+    XPathValue evaluate(std::string_view xpath, std::error_code& ec) const {
+        return detail::evaluate(handle_, nullptr, xpath, &ec);
+    }
+
+    /// Binds prefixes for the document's later XPath expressions, as
+    /// "xmlns:p='urn:p' xmlns:q='urn:q'"; the bindings win over the
+    /// document's own declarations and replace earlier ones. A malformed
+    /// value binds nothing: the library logs it and reports no failure.
+    void set_selection_namespaces(std::string_view declarations) {
+        setNamespaces_(declarations, nullptr);
+    }
+    void set_selection_namespaces(std::string_view declarations, std::error_code& ec) {
+        setNamespaces_(declarations, &ec);
     }
 
     /// The XML text, without the application data.
@@ -213,6 +234,13 @@ private:
         const unsigned char* bytes = size == 0 ? &kNone : static_cast<const unsigned char*>(data);
         detail::failed(ec, SetAppData(handle_, bytes, static_cast<unsigned long>(size)),
                        "SetAppData");
+    }
+    void setNamespaces_(std::string_view declarations, std::error_code* ec) {
+        detail::clear(ec);
+        const std::string value(declarations);
+        if (!SetDocumentProperty(handle_, "SelectionNamespaces", value.c_str()))
+            detail::failed(ec, static_cast<unsigned int>(errc::bad_parameter),
+                           "SetDocumentProperty", "SelectionNamespaces");
     }
     void save_(const std::string& path, std::error_code* ec) const {
         detail::clear(ec);

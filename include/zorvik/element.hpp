@@ -6,6 +6,7 @@
 #define ZORVIK_ELEMENT_HPP
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,6 +15,8 @@
 #include "zorvik/error.hpp"
 #include "zorvik/handle_calls.hpp"
 #include "zorvik/node.hpp"
+#include "zorvik/record.hpp"
+#include "zorvik/xpath_value.hpp"
 #include "zorvik/zorvik.hpp"
 
 namespace zorvik {
@@ -198,6 +201,28 @@ public:
         return select_(xpath, &ec);
     }
 
+    /// The whole subtree as a Record: name, value, attributes and
+    /// namespace declarations, child elements at every depth.
+    Record read_record() const { return readRecord_(nullptr); }
+    Record read_record(std::error_code& ec) const { return readRecord_(&ec); }
+
+    /// Builds the record's subtree at the end of the children and returns
+    /// its top element. A subtree that cannot be built whole is taken out
+    /// again: the tree is left as it was.
+    Element append_record(const Record& record) { return appendRecord_(record, nullptr); }
+    Element append_record(const Record& record, std::error_code& ec) {
+        return appendRecord_(record, &ec);
+    }
+
+    /// The value of an XPath expression of any type, with this node as
+    /// context: `item.evaluate("count(value)").as_number()`.
+    XPathValue evaluate(std::string_view xpath) const {
+        return detail::evaluate(nullptr, handle(), xpath, nullptr);
+    }
+    XPathValue evaluate(std::string_view xpath, std::error_code& ec) const {
+        return detail::evaluate(nullptr, handle(), xpath, &ec);
+    }
+
 private:
     std::string value_(std::error_code* ec) const {
         if (is_attribute()) return attributeValue_(ec);
@@ -295,6 +320,81 @@ private:
     void remove_(std::error_code* ec) {
         detail::clear(ec);
         detail::failed(ec, RemoveElement(handle()), "RemoveElement");
+    }
+
+    // Depth first with a stack of its own: a tree may be deeper than the call stack.
+    Record readRecord_(std::error_code* ec) const {
+        detail::clear(ec);
+        std::error_code local;
+        std::error_code& failure = ec != nullptr ? *ec : local;
+        Record top;
+        std::vector<std::pair<Element, Record*>> pending;
+        pending.emplace_back(*this, &top);
+        while (!pending.empty()) {
+            const Element node = std::move(pending.back().first);
+            Record& record = *pending.back().second;
+            pending.pop_back();
+            record.name = node.name(failure);
+            if (!failure) record.value = node.value(failure);
+            if (!failure && !node.is_attribute()) {
+                for (const Attribute& attribute : node.attributes(failure)) {
+                    if (failure) break;
+                    std::string name = attribute.name(failure);
+                    if (!failure)
+                        record.attributes.emplace_back(std::move(name), attribute.value(failure));
+                    if (failure) break;
+                }
+            }
+            Elements children;
+            if (!failure && !node.is_attribute()) children = node.children(failure);
+            if (failure) {
+                if (ec == nullptr)
+                    detail::failed(nullptr, static_cast<unsigned int>(failure.value()),
+                                   "read_record");
+                return {};
+            }
+            // Sized before their addresses are taken; pushed last first, so
+            // that the records are filled in document order.
+            record.children.resize(children.size());
+            for (size_t i = children.size(); i-- > 0;)
+                pending.emplace_back(std::move(children[i]), &record.children[i]);
+        }
+        return top;
+    }
+
+    Element appendRecord_(const Record& record, std::error_code* ec) {
+        detail::clear(ec);
+        std::error_code local;
+        std::error_code& failure = ec != nullptr ? *ec : local;
+        Element top;
+        std::vector<std::pair<Element, const Record*>> pending;
+        pending.emplace_back(*this, &record);
+        while (!pending.empty() && !failure) {
+            Element parent = std::move(pending.back().first);
+            const Record& next = *pending.back().second;
+            pending.pop_back();
+            const std::string_view value(next.value);
+            Element made = next.value.empty() && !next.cdata
+                               ? parent.create_(next.name, nullptr, next.namespace_uri, 0, &failure)
+                               : parent.create_(next.name, &value, next.namespace_uri,
+                                                next.cdata ? 1 : 0, &failure);
+            if (failure) break;
+            if (!top) top = made;
+            for (const auto& attribute : next.attributes) {
+                made.setAttribute_(attribute.first, attribute.second, &failure);
+                if (failure) break;
+            }
+            for (size_t i = next.children.size(); i-- > 0;)
+                pending.emplace_back(made, &next.children[i]);
+        }
+        if (!failure) return top;
+        // What was built goes again; the failure is the one reported.
+        std::error_code ignored;
+        if (top) top.remove_(&ignored);
+        if (ec == nullptr)
+            detail::failed(nullptr, static_cast<unsigned int>(failure.value()), "append_record",
+                           record.name);
+        return Element();
     }
 
     // A handle a call returned: adopted; a null one with code 0 is still a failure.

@@ -74,15 +74,18 @@ public:
     /// True for an attribute (never for a namespace declaration or an element).
     bool is_attribute() const noexcept { return handle_ != nullptr && NodeIsAttribute(handle_); }
 
-    /// The qualified name; "xmlns:prefix" for a namespace declaration, empty
-    /// for the document node.
+    /// The qualified name; "xmlns:prefix" (or "xmlns" for the default
+    /// namespace) for a namespace declaration, empty for the document node.
     std::string name() const { return name_(nullptr); }
     /// name(), reporting a failure in ec instead of throwing.
     std::string name(std::error_code& ec) const { return name_(&ec); }
 
 protected:
     std::string name_(std::error_code* ec) const {
-        return detail::readText(GetElementName, handle_, ec, "GetElementName");
+        std::string name = detail::readText(GetElementName, handle_, ec, "GetElementName");
+        // The library names a default namespace declaration "xmlns:".
+        if (name == "xmlns:") name.pop_back();
+        return name;
     }
     std::string attributeValue_(std::error_code* ec) const {
         return detail::readText(GetAttributeValue, handle_, ec, "GetAttributeValue");
@@ -110,8 +113,8 @@ class Attribute : public Node {
 public:
     using Node::Node;
 
-    /// True for a namespace declaration: name() is then "xmlns:prefix" and
-    /// value() the namespace URI.
+    /// True for a namespace declaration: name() is then "xmlns:prefix" or
+    /// "xmlns" and value() the namespace URI.
     bool is_namespace() const noexcept { return handle() != nullptr && !is_attribute(); }
 
     /// The value (the URI of a namespace declaration).

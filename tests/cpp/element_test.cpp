@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -35,12 +34,15 @@ std::string compact(const Document& doc) {
         }
         out += c;
     }
-    // Empty elements as <x/>, however the writer spells them.
-    static const std::regex kEmpty("<([^/>\\s]+)([^>]*)></\\1>");
-    std::string previous;
-    while (previous != out) {
-        previous = out;
-        out = std::regex_replace(out, kEmpty, "<$1$2/>");
+    // Empty elements as <x/>, however the writer spells them: "<x ...></x>".
+    for (size_t close = out.find("></"); close != std::string::npos;
+         close = out.find("></", close + 1)) {
+        const size_t open = out.rfind('<', close);
+        const size_t nameEnd = out.find_first_of(" >", open);
+        const std::string name = out.substr(open + 1, nameEnd - open - 1);
+        if (out.compare(close + 3, name.size() + 1, name + ">") == 0) {
+            out.replace(close, name.size() + 4, "/>");
+        }
     }
     return out;
 }
@@ -255,6 +257,54 @@ TEST(CppElement, LongAndEmptyTextsComeBackWhole) {
         EXPECT_EQ(child.name(), std::string(length + 1, 'n'));
         EXPECT_EQ(child.attribute("a"), text);
     }
+}
+
+// A subtree read as a Record and built again elsewhere is the same subtree,
+// namespace declarations included; a record that cannot be built whole
+// leaves the tree as it was.
+TEST(CppElement, RecordsReadAndBuildSubtrees) {
+    const Document source = Document::from_xml(
+        "<cmd><job xmlns=\"urn:d\" xmlns:p=\"urn:p\" id=\"1\" p:k=\"v\">head<part n=\"a\">x</part>"
+        "<part n=\"b\"><leaf/></part></job></cmd>");
+    const zorvik::Record record = source.select("/cmd/*").at(0).read_record();
+    EXPECT_EQ(record.name, "job");
+    EXPECT_EQ(record.value, "head");
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(record.attributes,
+              (Pairs{{"id", "1"}, {"p:k", "v"}, {"xmlns", "urn:d"}, {"xmlns:p", "urn:p"}}));
+    ASSERT_EQ(record.children.size(), 2U);
+    EXPECT_EQ(record.children[1].attributes, (Pairs{{"n", "b"}}));
+    EXPECT_EQ(record.children[1].children.at(0).name, "leaf");
+
+    Document target = Document::create("cmd");
+    Element built = target.root().append_record(record);
+    EXPECT_EQ(built.name(), "job");
+    EXPECT_EQ(built.read_record(), record);
+    // The text reads back as the same subtree.
+    const Document again = Document::from_xml(target.xml());
+    EXPECT_EQ(again.root().first_child()->read_record(), record);
+
+    // Built from scratch: CDATA and a default namespace.
+    zorvik::Record fresh;
+    fresh.name = "n";
+    fresh.value = "1<2";
+    fresh.cdata = true;
+    fresh.namespace_uri = "urn:n";
+    fresh.children.push_back({"c", "", false, "", {{"k", "v"}}, {}});
+    target.root().append_record(fresh);
+    EXPECT_NE(target.xml().find("<n xmlns=\"urn:n\"><![CDATA[1<2]]>"), std::string::npos)
+        << target.xml();
+
+    // A bad name deep down: nothing of the record stays.
+    const std::string before = compact(target);
+    zorvik::Record broken = record;
+    broken.children[1].children[0].name = "not a name";
+    std::error_code ec;
+    EXPECT_FALSE(target.root().append_record(broken, ec));
+    EXPECT_TRUE(ec);
+    EXPECT_EQ(compact(target), before);
+    EXPECT_THROW(target.root().append_record(broken), zorvik::error);
+    EXPECT_EQ(compact(target), before);
 }
 
 }  // namespace

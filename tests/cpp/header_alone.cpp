@@ -11,5 +11,7 @@ int hostUse() {
     for (const auto& attribute : doc.root(ec).attributes(ec))
         count += attribute.is_namespace() ? 1 : 0;
     for (const auto& child : doc.root(ec).children("x", ec)) count += child ? 1 : 0;
+    count += doc.evaluate("count(//*)", ec).as_boolean() ? 1 : 0;
+    count += static_cast<int>(doc.root(ec).read_record(ec).children.size());
     return count + static_cast<int>(doc.container(ec).size());
 }

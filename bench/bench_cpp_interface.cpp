@@ -1,0 +1,203 @@
+// The C++ interface (zorvik/document.hpp) beside the handle calls it makes,
+// on the same 1 MB document in the same run:
+//   ItemIds:        every //item/@id read into a std::string: Document::select
+//                   and Element::value() against SelectNodes (both calls),
+//                   GetAttributeValue (both calls) and DeleteNode per handle.
+//   ItemAttribute:  every //item, then its attribute "id": Element::attribute()
+//                   against SelectNodes, GetAttributes and GetAttributeName
+//                   until the name matches, then GetAttributeValue.
+// Each iteration ends with a 4 KiB malloc and free inside the timed region, so
+// that both sides pay for the frees they caused before the clock stops.
+// Prints, after the usual table, each interface/handle pair with its ratio
+// (the interface should cost no more than its calls: about 1.00).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "zorvik/document.hpp"
+
+namespace {
+
+// About `bytes` of items with ids x0, x1, ...
+std::string itemDocument(size_t bytes) {
+    std::string text = "<cmd>";
+    for (int i = 0; text.size() < bytes; ++i) {
+        text += "<item id=\"x" + std::to_string(i) + "\" kind=\"k\"><name>item " +
+                std::to_string(i) + "</name><value>" + std::to_string(i * 7) + "</value></item>";
+    }
+    return text + "</cmd>";
+}
+
+const std::string& document1MB() {
+    static const std::string text = itemDocument(1 << 20);
+    return text;
+}
+
+// The allocator settles what the iteration freed before the clock stops.
+void settleAllocator() {
+    void* block = std::malloc(4096);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+}
+
+// A text of the handle API in its two calls, into a reused string.
+bool readValue(void* attribute, std::string& out) {
+    unsigned int code = 0;
+    const unsigned long length = GetAttributeValue(attribute, nullptr, 0, &code);
+    if (code != 0) return false;
+    out.resize(length);
+    GetAttributeValue(attribute, &out[0], length + 1, &code);
+    return code == 0;
+}
+
+bool readName(void* attribute, std::string& out) {
+    unsigned int code = 0;
+    const unsigned long length = GetAttributeName(attribute, nullptr, 0, &code);
+    if (code != 0) return false;
+    out.resize(length);
+    GetAttributeName(attribute, &out[0], length + 1, &code);
+    return code == 0;
+}
+
+// ---- every //item/@id
+
+void BM_ItemIds_cpp(benchmark::State& state) {
+    const zorvik::Document doc = zorvik::Document::from_xml(document1MB());
+    size_t total = 0;
+    for (auto _ : state) {
+        for (const auto& id : doc.select("//item/@id")) total += id.value().size();
+        settleAllocator();
+    }
+    benchmark::DoNotOptimize(total);
+}
+
+void BM_ItemIds_handles(benchmark::State& state) {
+    unsigned int code = 0;
+    const std::string& text = document1MB();
+    void* doc =
+        CreateDocByBin(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0, &code);
+    size_t total = 0;
+    for (auto _ : state) {
+        unsigned long n = 0;
+        unsigned long stored = 0;
+        if (SelectNodes(doc, "//item/@id", nullptr, 0, &n) != 0) state.SkipWithError("selection");
+        std::vector<void*> ids(n);
+        if (SelectNodes(doc, "//item/@id", ids.data(), n, &stored) != 0)
+            state.SkipWithError("selection");
+        for (unsigned long i = 0; i < stored; ++i) {
+            std::string value;
+            if (readValue(ids[i], value)) total += value.size();
+            DeleteNode(ids[i]);
+        }
+        settleAllocator();
+    }
+    benchmark::DoNotOptimize(total);
+    DeleteDoc(doc);
+}
+
+// ---- every //item, then its attribute "id"
+
+void BM_ItemAttribute_cpp(benchmark::State& state) {
+    const zorvik::Document doc = zorvik::Document::from_xml(document1MB());
+    size_t total = 0;
+    for (auto _ : state) {
+        for (const auto& item : doc.select("//item")) total += item.attribute("id")->size();
+        settleAllocator();
+    }
+    benchmark::DoNotOptimize(total);
+}
+
+void BM_ItemAttribute_handles(benchmark::State& state) {
+    unsigned int code = 0;
+    const std::string& text = document1MB();
+    void* doc =
+        CreateDocByBin(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0, &code);
+    size_t total = 0;
+    for (auto _ : state) {
+        unsigned long n = 0;
+        unsigned long stored = 0;
+        if (SelectNodes(doc, "//item", nullptr, 0, &n) != 0) state.SkipWithError("selection");
+        std::vector<void*> items(n);
+        if (SelectNodes(doc, "//item", items.data(), n, &stored) != 0)
+            state.SkipWithError("selection");
+        for (unsigned long i = 0; i < stored; ++i) {
+            unsigned long count = 0;
+            const unsigned long m = GetAttributes(items[i], nullptr, 0, &count, &code);
+            std::vector<void*> attributes(m);
+            GetAttributes(items[i], attributes.data(), m, &count, &code);
+            bool found = false;
+            for (unsigned long k = 0; k < count; ++k) {
+                std::string name;
+                if (!found && NodeIsAttribute(attributes[k]) && readName(attributes[k], name) &&
+                    name == "id") {
+                    std::string value;
+                    if (readValue(attributes[k], value)) total += value.size();
+                    found = true;
+                }
+                DeleteNode(attributes[k]);
+            }
+            DeleteNode(items[i]);
+        }
+        settleAllocator();
+    }
+    benchmark::DoNotOptimize(total);
+    DeleteDoc(doc);
+}
+
+BENCHMARK(BM_ItemIds_cpp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemIds_handles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemAttribute_cpp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemAttribute_handles)->Unit(benchmark::kMillisecond);
+
+// Prints each _cpp/_handles pair with its ratio, from the fastest of the
+// repetitions (the one least disturbed by other load); pin it to one core.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            const std::string name = run.benchmark_name();
+            const double time = run.GetAdjustedRealTime();
+            timeOf_[name] = timeOf_.count(name) ? std::min(timeOf_[name], time) : time;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-20s %12s %12s %8s %8s\n", "pair", "interface", "handles", "ratio",
+                    "target");
+        for (const auto& [name, ours] : timeOf_) {
+            const size_t at = name.find("_cpp");
+            if (at == std::string::npos) continue;
+            std::string base = name;
+            base.replace(at, 4, "_handles");
+            if (!timeOf_.count(base)) continue;
+            std::printf("%-20s %10.2fms %10.2fms %7.3fx %8s\n", name.substr(3, at - 3).c_str(),
+                        ours, timeOf_[base], ours / timeOf_[base], "1.00");
+        }
+    }
+
+private:
+    std::map<std::string, double> timeOf_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char minTime[] = "--benchmark_min_time=0.2";
+    args.insert(args.begin() + 1, {repetitions, minTime});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
