@@ -9,7 +9,8 @@
 // Each iteration ends with a 4 KiB malloc and free inside the timed region, so
 // that both sides pay for the frees they caused before the clock stops.
 // Prints, after the usual table, each interface/handle pair with its ratio
-// (the interface should cost no more than its calls: about 1.00).
+// (the interface should cost no more than its calls: about 1.00). Nearly
+// all of either side is the XPath evaluation and the handles' own work.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -156,13 +157,15 @@ BENCHMARK(BM_ItemAttribute_handles)->Unit(benchmark::kMillisecond);
 
 // Prints each _cpp/_handles pair with its ratio, from the fastest of the
 // repetitions (the one least disturbed by other load); pin it to one core.
+// The ratio of the fastest runs is what the interface adds over its calls.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
             const std::string name = run.benchmark_name();
-            const double time = run.GetAdjustedRealTime();
+            // Processor time: a run that waited for the core is not charged for it.
+            const double time = run.GetAdjustedCPUTime();
             timeOf_[name] = timeOf_.count(name) ? std::min(timeOf_[name], time) : time;
         }
         ConsoleReporter::ReportRuns(runs);
@@ -191,9 +194,12 @@ private:
 
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
-    static char repetitions[] = "--benchmark_repetitions=5";
+    static char repetitions[] = "--benchmark_repetitions=10";
     static char minTime[] = "--benchmark_min_time=0.2";
-    args.insert(args.begin() + 1, {repetitions, minTime});
+    // Repetitions of both sides interleaved at random, so that a change of
+    // load on the machine falls on both alike.
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, {repetitions, minTime, interleave});
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter;

@@ -44,7 +44,9 @@ public:
     explicit Document(void* handle) noexcept : handle_(handle) {}
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
+    /// Takes over other's document; other then names none.
     Document(Document&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    /// Frees this value's document, then takes over other's.
     Document& operator=(Document&& other) noexcept {
         if (this != &other) {
             if (handle_ != nullptr) DeleteDoc(handle_);
@@ -61,6 +63,7 @@ public:
     static Document from_container(const void* data, std::size_t size) {
         return load_(data, size, 1, nullptr);
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     static Document from_container(const void* data, std::size_t size, std::error_code& ec) {
         return load_(data, size, 1, &ec);
     }
@@ -68,16 +71,19 @@ public:
     static Document from_xml(std::string_view text) {
         return load_(text.data(), text.size(), 0, nullptr);
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     static Document from_xml(std::string_view text, std::error_code& ec) {
         return load_(text.data(), text.size(), 0, &ec);
     }
     /// A file of XML text (never application data: see save()).
     static Document from_file(const std::string& path) { return fromFile_(path, nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     static Document from_file(const std::string& path, std::error_code& ec) {
         return fromFile_(path, &ec);
     }
     /// A new document of XML 1.0 in UTF-8 whose root element is empty.
     static Document create(std::string_view root_name) { return create_(root_name, nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     static Document create(std::string_view root_name, std::error_code& ec) {
         return create_(root_name, &ec);
     }
@@ -91,11 +97,13 @@ public:
 
     /// The root element.
     Element root() const { return root_(nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     Element root(std::error_code& ec) const { return root_(&ec); }
 
     /// The elements and attributes an XPath expression selects, in document
     /// order; empty when it selects none.
     Elements select(std::string_view xpath) const { return select_(xpath, nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     Elements select(std::string_view xpath, std::error_code& ec) const {
         return select_(xpath, &ec);
     }
@@ -105,6 +113,7 @@ public:
     XPathValue evaluate(std::string_view xpath) const {
         return detail::evaluate(handle_, nullptr, xpath, nullptr);
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     XPathValue evaluate(std::string_view xpath, std::error_code& ec) const {
         return detail::evaluate(handle_, nullptr, xpath, &ec);
     }
@@ -116,6 +125,7 @@ public:
     void set_selection_namespaces(std::string_view declarations) {
         setNamespaces_(declarations, nullptr);
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     void set_selection_namespaces(std::string_view declarations, std::error_code& ec) {
         setNamespaces_(declarations, &ec);
     }
@@ -124,6 +134,7 @@ public:
     std::string xml() const {
         return detail::readText(GetXMLTextData, handle_, nullptr, "GetXMLTextData");
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     std::string xml(std::error_code& ec) const {
         return detail::readText(GetXMLTextData, handle_, &ec, "GetXMLTextData");
     }
@@ -131,28 +142,35 @@ public:
     /// The container: the XML text, then the application data. Fails for a
     /// document that would not read back the same (see the README's Containers).
     std::vector<unsigned char> container() const { return bytes_(GetXMLandAppDataBin, nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     std::vector<unsigned char> container(std::error_code& ec) const {
         return bytes_(GetXMLandAppDataBin, &ec);
     }
 
     /// The application data (empty when there is none).
     std::vector<unsigned char> app_data() const { return bytes_(GetAppData, nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     std::vector<unsigned char> app_data(std::error_code& ec) const {
         return bytes_(GetAppData, &ec);
     }
 
     /// Replaces the application data by a copy of the bytes; none clears it.
     void set_app_data(const void* data, std::size_t size) { setAppData_(data, size, nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     void set_app_data(const void* data, std::size_t size, std::error_code& ec) {
         setAppData_(data, size, &ec);
     }
+    /// Replaces the application data by a copy of the bytes.
     void set_app_data(const std::vector<unsigned char>& data) {
         setAppData_(data.data(), data.size(), nullptr);
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     void set_app_data(const std::vector<unsigned char>& data, std::error_code& ec) {
         setAppData_(data.data(), data.size(), &ec);
     }
+    /// Replaces the application data by a copy of the bytes of the text.
     void set_app_data(std::string_view data) { setAppData_(data.data(), data.size(), nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     void set_app_data(std::string_view data, std::error_code& ec) {
         setAppData_(data.data(), data.size(), &ec);
     }
@@ -160,6 +178,7 @@ public:
     /// Writes the XML text into the file, replacing it atomically. The
     /// application data is not written: for it, write container()'s bytes.
     void save(const std::string& path) const { save_(path, nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     void save(const std::string& path, std::error_code& ec) const { save_(path, &ec); }
 
 private:

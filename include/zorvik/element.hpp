@@ -43,19 +43,23 @@ public:
 
     /// The value: the first text child of an element; of an attribute, its value.
     std::string value() const { return value_(nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     std::string value(std::error_code& ec) const { return value_(&ec); }
 
     /// All the text below the element, in document order.
     std::string text() const { return text_(nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     std::string text(std::error_code& ec) const { return text_(&ec); }
 
     /// Replaces the whole content of an element by the text (children
     /// included); of an attribute, replaces its value.
     void set_value(std::string_view value) { setValue_(value, 0, nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     void set_value(std::string_view value, std::error_code& ec) { setValue_(value, 0, &ec); }
 
     /// Adds the text as a CDATA section after the element's children.
     void append_cdata(std::string_view text) { setValue_(text, 1, nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     void append_cdata(std::string_view text, std::error_code& ec) { setValue_(text, 1, &ec); }
 
     /// The value of the attribute of that qualified name; none when the
@@ -63,6 +67,7 @@ public:
     std::optional<std::string> attribute(std::string_view name) const {
         return attribute_(name, nullptr);
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     std::optional<std::string> attribute(std::string_view name, std::error_code& ec) const {
         return attribute_(name, &ec);
     }
@@ -71,22 +76,26 @@ public:
     void set_attribute(std::string_view name, std::string_view value) {
         setAttribute_(name, value, nullptr);
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     void set_attribute(std::string_view name, std::string_view value, std::error_code& ec) {
         setAttribute_(name, value, &ec);
     }
 
     /// Removes the attribute of that name; without one nothing changes.
     void remove_attribute(std::string_view name) { removeAttribute_(name, nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     void remove_attribute(std::string_view name, std::error_code& ec) {
         removeAttribute_(name, &ec);
     }
 
     /// The attributes, then the namespace declarations (Attribute::is_namespace()).
     Attributes attributes() const { return attributes_(nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     Attributes attributes(std::error_code& ec) const { return attributes_(&ec); }
 
     /// A new empty element of that name at the end of the children.
     Element append_child(std::string_view name) { return create_(name, nullptr, {}, 0, nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     Element append_child(std::string_view name, std::error_code& ec) {
         return create_(name, nullptr, {}, 0, &ec);
     }
@@ -94,6 +103,7 @@ public:
     Element append_child(std::string_view name, std::string_view value) {
         return create_(name, &value, {}, 0, nullptr);
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     Element append_child(std::string_view name, std::string_view value, std::error_code& ec) {
         return create_(name, &value, {}, 0, &ec);
     }
@@ -101,6 +111,7 @@ public:
     Element append_cdata_child(std::string_view name, std::string_view value) {
         return create_(name, &value, {}, 1, nullptr);
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     Element append_cdata_child(std::string_view name, std::string_view value, std::error_code& ec) {
         return create_(name, &value, {}, 1, &ec);
     }
@@ -109,6 +120,7 @@ public:
     Element append_child_ns(std::string_view name, std::string_view namespace_uri) {
         return create_(name, nullptr, namespace_uri, 0, nullptr);
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     Element append_child_ns(std::string_view name, std::string_view namespace_uri,
                             std::error_code& ec) {
         return create_(name, nullptr, namespace_uri, 0, &ec);
@@ -118,6 +130,7 @@ public:
     /// the end of the children. The returned value names the element now in
     /// the tree; `child` still names the node it named, now in no tree.
     Element append_move(const Element& child) { return appendMove_(child, nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     Element append_move(const Element& child, std::error_code& ec) {
         return appendMove_(child, &ec);
     }
@@ -127,6 +140,7 @@ public:
     Element insert_copy_before(const Element& node, const Element& before) {
         return insertBefore_(node, before, nullptr);
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     Element insert_copy_before(const Element& node, const Element& before, std::error_code& ec) {
         return insertBefore_(node, before, &ec);
     }
@@ -137,6 +151,7 @@ public:
     Element replace_child(const Element& replacement, const Element& old_child) {
         return replace_(replacement, old_child, nullptr);
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     Element replace_child(const Element& replacement, const Element& old_child,
                           std::error_code& ec) {
         return replace_(replacement, old_child, &ec);
@@ -146,15 +161,18 @@ public:
     /// attributes only), put at the end of its parent's children. The root
     /// cannot be cloned: a document has one root.
     Element clone(bool deep = true) { return clone_(deep, nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     Element clone(bool deep, std::error_code& ec) { return clone_(deep, &ec); }
 
     /// Takes the element out of its tree; this value (and every copy) keeps it alive.
     void remove() { remove_(nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     void remove(std::error_code& ec) { remove_(&ec); }
 
     /// Navigation: none when there is no such node. The parent of the root
     /// is the document node; a removed element has no parent.
     std::optional<Element> parent() const { return step_(GetParentNode, "GetParentNode", nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     std::optional<Element> parent(std::error_code& ec) const {
         return step_(GetParentNode, "GetParentNode", &ec);
     }
@@ -162,12 +180,15 @@ public:
     std::optional<Element> first_child() const {
         return step_(GetFirstChild, "GetFirstChild", nullptr);
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     std::optional<Element> first_child(std::error_code& ec) const {
         return step_(GetFirstChild, "GetFirstChild", &ec);
     }
+    /// The last child element.
     std::optional<Element> last_child() const {
         return stepConst_(GetLastChild, "GetLastChild", nullptr);
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     std::optional<Element> last_child(std::error_code& ec) const {
         return stepConst_(GetLastChild, "GetLastChild", &ec);
     }
@@ -175,21 +196,26 @@ public:
     std::optional<Element> next_sibling() const {
         return step_(GetNextSibling, "GetNextSibling", nullptr);
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     std::optional<Element> next_sibling(std::error_code& ec) const {
         return step_(GetNextSibling, "GetNextSibling", &ec);
     }
+    /// The previous sibling element.
     std::optional<Element> previous_sibling() const {
         return stepConst_(GetPreviousSibling, "GetPreviousSibling", nullptr);
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     std::optional<Element> previous_sibling(std::error_code& ec) const {
         return stepConst_(GetPreviousSibling, "GetPreviousSibling", &ec);
     }
 
     /// The child elements, in document order.
     Elements children() const { return children_(nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     Elements children(std::error_code& ec) const { return children_(&ec); }
     /// The child elements of that name.
     Elements children(std::string_view name) const { return childrenNamed_(name, nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     Elements children(std::string_view name, std::error_code& ec) const {
         return childrenNamed_(name, &ec);
     }
@@ -197,6 +223,7 @@ public:
     /// The elements and attributes an XPath expression selects with this
     /// node as context, in document order; empty when it selects none.
     Elements select(std::string_view xpath) const { return select_(xpath, nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     Elements select(std::string_view xpath, std::error_code& ec) const {
         return select_(xpath, &ec);
     }
@@ -204,12 +231,14 @@ public:
     /// The whole subtree as a Record: name, value, attributes and
     /// namespace declarations, child elements at every depth.
     Record read_record() const { return readRecord_(nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     Record read_record(std::error_code& ec) const { return readRecord_(&ec); }
 
     /// Builds the record's subtree at the end of the children and returns
     /// its top element. A subtree that cannot be built whole is taken out
     /// again: the tree is left as it was.
     Element append_record(const Record& record) { return appendRecord_(record, nullptr); }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     Element append_record(const Record& record, std::error_code& ec) {
         return appendRecord_(record, &ec);
     }
@@ -219,6 +248,7 @@ public:
     XPathValue evaluate(std::string_view xpath) const {
         return detail::evaluate(nullptr, handle(), xpath, nullptr);
     }
+    /// As the overload above; a failure is reported in ec instead of thrown.
     XPathValue evaluate(std::string_view xpath, std::error_code& ec) const {
         return detail::evaluate(nullptr, handle(), xpath, &ec);
     }

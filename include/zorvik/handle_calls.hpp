@@ -34,10 +34,11 @@ inline std::string readText(TextGetter get, const void* handle, std::error_code*
         const unsigned long length = get(handle, nullptr, 0, &code);
         if (failed(ec, code, function)) return {};
         std::string text(length, '\0');
-        get(handle, &text[0], length + 1, &code);
+        const unsigned long written = get(handle, &text[0], length + 1, &code);
         // Only a text that grew in between gives 3; ask again.
         if (code == static_cast<unsigned int>(errc::buffer_too_small)) continue;
         if (failed(ec, code, function)) return {};
+        if (written < length) text.resize(written);
         return text;
     }
 }

@@ -40,13 +40,16 @@ public:
     explicit Node(void* handle) noexcept : handle_(handle) {}
     /// Another value of the same node (not a copy of the node).
     Node(const Node& other) : handle_(other.handle_), shared_(other.share()) {}
+    /// Takes over other's handle; other then names no node.
     Node(Node&& other) noexcept
         : handle_(std::exchange(other.handle_, nullptr)),
           shared_(std::exchange(other.shared_, nullptr)) {}
+    /// Gives up this value's node, then names other's.
     Node& operator=(const Node& other) {
         if (this != &other) Node(other).swap(*this);
         return *this;
     }
+    /// Gives up this value's node, then takes over other's handle.
     Node& operator=(Node&& other) noexcept {
         Node(std::move(other)).swap(*this);
         return *this;
@@ -81,12 +84,14 @@ public:
     std::string name(std::error_code& ec) const { return name_(&ec); }
 
 protected:
+    /// name(), reporting into *ec when ec is given, else throwing.
     std::string name_(std::error_code* ec) const {
         std::string name = detail::readText(GetElementName, handle_, ec, "GetElementName");
         // The library names a default namespace declaration "xmlns:".
         if (name == "xmlns:") name.pop_back();
         return name;
     }
+    /// The value of an attribute or namespace declaration, as name_() reports.
     std::string attributeValue_(std::error_code* ec) const {
         return detail::readText(GetAttributeValue, handle_, ec, "GetAttributeValue");
     }

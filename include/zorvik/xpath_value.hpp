@@ -31,7 +31,9 @@ struct XPathValue {
         string = ZORVIKX_STRING,
     };
 
+    /// The type of the result.
     Kind kind = Kind::string;
+    /// The result as text.
     std::string text;
 
     /// The number: the value of a number; 1 or 0 for a boolean; for a
