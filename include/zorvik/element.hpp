@@ -396,7 +396,16 @@ private:
         detail::clear(ec);
         std::error_code local;
         std::error_code& failure = ec != nullptr ? *ec : local;
-        Element top;
+        // What was built goes again unless the whole record was: after a
+        // failed call, and after an exception (std::bad_alloc) alike.
+        struct Undo {
+            Element top;
+            bool done = false;
+            ~Undo() {
+                std::error_code ignored;
+                if (!done && top) top.remove_(&ignored);
+            }
+        } undo;
         std::vector<std::pair<Element, const Record*>> pending;
         pending.emplace_back(*this, &record);
         while (!pending.empty() && !failure) {
@@ -409,21 +418,27 @@ private:
                                : parent.create_(next.name, &value, next.namespace_uri,
                                                 next.cdata ? 1 : 0, &failure);
             if (failure) break;
-            if (!top) top = made;
+            // The top is held by the undo first, by a move that cannot fail.
+            Element* current = &made;
+            if (!undo.top) {
+                undo.top = std::move(made);
+                current = &undo.top;
+            }
             for (const auto& attribute : next.attributes) {
-                made.setAttribute_(attribute.first, attribute.second, &failure);
+                current->setAttribute_(attribute.first, attribute.second, &failure);
                 if (failure) break;
             }
             for (size_t i = next.children.size(); i-- > 0;)
-                pending.emplace_back(made, &next.children[i]);
+                pending.emplace_back(*current, &next.children[i]);
         }
-        if (!failure) return top;
-        // What was built goes again; the failure is the one reported.
-        std::error_code ignored;
-        if (top) top.remove_(&ignored);
-        if (ec == nullptr)
-            detail::failed(nullptr, static_cast<unsigned int>(failure.value()), "append_record",
-                           record.name);
+        if (!failure) {
+            undo.done = true;
+            return std::move(undo.top);
+        }
+        if (ec == nullptr) {
+            const unsigned int code = static_cast<unsigned int>(failure.value());
+            detail::failed(nullptr, code, "append_record", record.name);
+        }
         return Element();
     }
 
