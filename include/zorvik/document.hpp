@@ -67,6 +67,14 @@ public:
     static Document from_container(const void* data, std::size_t size, std::error_code& ec) {
         return load_(data, size, 1, &ec);
     }
+    /// A container in a vector, as container() gives it.
+    static Document from_container(const std::vector<unsigned char>& bytes) {
+        return load_(bytes.data(), bytes.size(), 1, nullptr);
+    }
+    /// As the overload above; a failure is reported in ec instead of thrown.
+    static Document from_container(const std::vector<unsigned char>& bytes, std::error_code& ec) {
+        return load_(bytes.data(), bytes.size(), 1, &ec);
+    }
     /// XML text alone (up to its first NUL), with no application data.
     static Document from_xml(std::string_view text) {
         return load_(text.data(), text.size(), 0, nullptr);

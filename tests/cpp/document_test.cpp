@@ -145,8 +145,7 @@ TEST(CppDocument, ContainerKeepsApplicationData) {
         const std::vector<unsigned char> in = bytesOf("<cmd><copies>1</copies></cmd>" + payload);
         Document doc = Document::from_container(in.data(), in.size());
         doc.select("//copies").at(0).set_value("2");
-        const std::vector<unsigned char> out = doc.container();
-        const Document again = Document::from_container(out.data(), out.size());
+        const Document again = Document::from_container(doc.container());
         EXPECT_EQ(textOf(again.app_data()), payload);
         EXPECT_EQ(again.select("//copies").at(0).value(), "2");
     }
