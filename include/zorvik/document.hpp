@@ -206,12 +206,14 @@ private:
     }
     static Document fromFile_(const std::string& path, std::error_code* ec) {
         detail::clear(ec);
+        if (detail::refusedNul(ec, "CreateDocByFile", {path})) return Document();
         unsigned int code = 0;
         void* made = CreateDocByFile(path.c_str(), &code);
         return adopt_(made, code, ec, "CreateDocByFile", path);
     }
     static Document create_(std::string_view rootName, std::error_code* ec) {
         detail::clear(ec);
+        if (detail::refusedNul(ec, "CreateNewDoc", {rootName})) return Document();
         unsigned int code = 0;
         void* made = CreateNewDoc(std::string(rootName).c_str(), nullptr, nullptr, &code);
         return adopt_(made, code, ec, "CreateNewDoc", rootName);
@@ -227,6 +229,8 @@ private:
         return result;
     }
     Elements select_(std::string_view xpath, std::error_code* ec) const {
+        detail::clear(ec);
+        if (detail::refusedNul(ec, "SelectNodes", {xpath})) return {};
         void* self = handle_;
         const std::string expression(xpath);
         return detail::readList<Element>(
@@ -264,6 +268,7 @@ private:
     }
     void setNamespaces_(std::string_view declarations, std::error_code* ec) {
         detail::clear(ec);
+        if (detail::refusedNul(ec, "SetDocumentProperty", {declarations})) return;
         const std::string value(declarations);
         if (!SetDocumentProperty(handle_, "SelectionNamespaces", value.c_str()))
             detail::failed(ec, static_cast<unsigned int>(errc::bad_parameter),
@@ -271,6 +276,7 @@ private:
     }
     void save_(const std::string& path, std::error_code* ec) const {
         detail::clear(ec);
+        if (detail::refusedNul(ec, "Save", {path})) return;
         detail::failed(ec, Save(handle_, path.c_str()), "Save", path);
     }
 

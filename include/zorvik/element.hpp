@@ -6,10 +6,10 @@
 #define ZORVIK_ELEMENT_HPP
 
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "zorvik/error.hpp"
@@ -25,7 +25,7 @@ class Element;
 
 /// Child elements, attributes and XPath results: a vector of values, each
 /// owning its handle. Iterate by reference (`for (const auto& e : ...)`); a
-/// loop by value makes another handle per member.
+/// loop by value copies each member (cheap: the copy shares the handle).
 using Elements = std::vector<Element>;
 /// The members of Element::attributes().
 using Attributes = std::vector<Attribute>;
@@ -34,9 +34,9 @@ using Attributes = std::vector<Attribute>;
 /// (is_attribute()), or the document node (the parent() of the root, whose
 /// name() is empty).
 ///
-/// Copying gives another handle to the same node, never a copy of the node;
-/// moving passes the handle on. The node lives while a value holds it: also
-/// after remove(), and after its Document is gone.
+/// Copying gives another value of the same node, never a copy of the node
+/// (the copies share one handle); moving passes the handle on. The node lives while a value holds
+/// it: also after remove(), and after its Document is gone.
 class Element : public Node {
 public:
     using Node::Node;
@@ -263,6 +263,7 @@ private:
     }
     void setValue_(std::string_view value, int cdata, std::error_code* ec) {
         detail::clear(ec);
+        if (detail::refusedNul(ec, "SetElementValue", {value})) return;
         const std::string text(value);
         if (cdata == 0 && is_attribute()) {
             detail::failed(ec, PutAttributeValue(handle(), text.c_str()), "PutAttributeValue");
@@ -288,12 +289,14 @@ private:
     }
     void setAttribute_(std::string_view name, std::string_view value, std::error_code* ec) {
         detail::clear(ec);
+        if (detail::refusedNul(ec, "SetAttribute", {name, value})) return;
         detail::failed(
             ec, SetAttribute(handle(), std::string(name).c_str(), std::string(value).c_str()),
             "SetAttribute", name);
     }
     void removeAttribute_(std::string_view name, std::error_code* ec) {
         detail::clear(ec);
+        if (detail::refusedNul(ec, "RemoveAttribute", {name})) return;
         detail::failed(ec, RemoveAttribute(handle(), std::string(name).c_str()), "RemoveAttribute",
                        name);
     }
@@ -309,6 +312,10 @@ private:
     Element create_(std::string_view name, const std::string_view* value,
                     std::string_view namespaceUri, int cdata, std::error_code* ec) {
         detail::clear(ec);
+        if (detail::refusedNul(
+                ec, "CreateElement",
+                {name, value != nullptr ? *value : std::string_view(), namespaceUri}))
+            return Element();
         const std::string ownName(name);
         const std::string uri(namespaceUri);
         const char* uriOrNull = namespaceUri.empty() ? nullptr : uri.c_str();
@@ -489,6 +496,8 @@ private:
             ec, "GetAllChildElements");
     }
     Elements childrenNamed_(std::string_view name, std::error_code* ec) const {
+        detail::clear(ec);
+        if (detail::refusedNul(ec, "GetElementsByElementName", {name})) return {};
         void* self = handle();
         const std::string ownName(name);
         return detail::readList<Element>(
@@ -500,6 +509,8 @@ private:
             ec, "GetElementsByElementName", name);
     }
     Elements select_(std::string_view xpath, std::error_code* ec) const {
+        detail::clear(ec);
+        if (detail::refusedNul(ec, "SelectNodesInElement", {xpath})) return {};
         void* self = handle();
         const std::string expression(xpath);
         return detail::readList<Element>(

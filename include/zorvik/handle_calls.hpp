@@ -4,6 +4,7 @@
 #ifndef ZORVIK_HANDLE_CALLS_HPP
 #define ZORVIK_HANDLE_CALLS_HPP
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -21,6 +22,20 @@ inline void clear(std::error_code* ec) noexcept {
 
 // The handle functions take NUL-terminated texts.
 inline std::string terminated(std::string_view text) { return std::string(text); }
+
+// A text with a NUL inside would reach the library cut short and the call
+// would succeed on less than it was given (XML has no NUL character): such
+// texts are refused as a bad parameter before any call. True when refused.
+inline bool refusedNul(std::error_code* ec, const char* function,
+                       std::initializer_list<std::string_view> texts) {
+    for (std::string_view text : texts) {
+        if (text.find('\0') != std::string_view::npos) {
+            failed(ec, static_cast<unsigned int>(errc::bad_parameter), function);
+            return true;
+        }
+    }
+    return false;
+}
 
 using TextGetter = unsigned long (*)(const void*, char*, unsigned long, unsigned int*);
 

@@ -135,6 +135,7 @@ public:
 private:
     void setValue_(std::string_view value, std::error_code* ec) {
         detail::clear(ec);
+        if (detail::refusedNul(ec, "PutAttributeValue", {value})) return;
         detail::failed(ec, PutAttributeValue(handle(), detail::terminated(value).c_str()),
                        "PutAttributeValue");
     }

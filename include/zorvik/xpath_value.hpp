@@ -81,6 +81,7 @@ namespace detail {
 inline XPathValue evaluate(void* document, void* element, std::string_view xpath,
                            std::error_code* ec) {
     clear(ec);
+    if (refusedNul(ec, "zorvikx_EvaluateXPath", {xpath})) return {};
     const std::string expression(xpath);
     XPathValue result;
     for (;;) {

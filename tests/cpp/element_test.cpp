@@ -2,6 +2,7 @@
 // XPath on elements, each checked against the document's text afterwards.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -305,6 +306,64 @@ TEST(CppElement, RecordsReadAndBuildSubtrees) {
     EXPECT_EQ(compact(target), before);
     EXPECT_THROW(target.root().append_record(broken), zorvik::error);
     EXPECT_EQ(compact(target), before);
+}
+
+// A text with a NUL inside cannot reach the library whole: it is refused
+// before any call, and nothing changes (never a success on the cut text).
+TEST(CppElement, TextsWithANulAreRefused) {
+    using namespace std::string_literals;
+    const std::string cut = "a\0b"s;
+    struct Case {
+        const char* what;
+        std::function<void(Document&, Element&, std::error_code&)> call;
+    };
+    const std::vector<Case> cases = {
+        {"set_value", [&](Document&, Element& a, std::error_code& ec) { a.set_value(cut, ec); }},
+        {"append_cdata",
+         [&](Document&, Element& a, std::error_code& ec) { a.append_cdata(cut, ec); }},
+        {"set_attribute name",
+         [&](Document&, Element& a, std::error_code& ec) { a.set_attribute(cut, "v", ec); }},
+        {"set_attribute value",
+         [&](Document&, Element& a, std::error_code& ec) { a.set_attribute("k", cut, ec); }},
+        {"an attribute's value",
+         [&](Document& d, Element&, std::error_code& ec) {
+             d.select("//@k").at(0).set_value(cut, ec);
+         }},
+        {"remove_attribute",
+         [&](Document&, Element& a, std::error_code& ec) { a.remove_attribute("k"s + '\0', ec); }},
+        {"append_child name",
+         [&](Document&, Element& a, std::error_code& ec) { a.append_child(cut, ec); }},
+        {"append_child value",
+         [&](Document&, Element& a, std::error_code& ec) { a.append_child("c", cut, ec); }},
+        {"append_child_ns",
+         [&](Document&, Element& a, std::error_code& ec) { a.append_child_ns("c", cut, ec); }},
+        {"children by name",
+         [&](Document&, Element& a, std::error_code& ec) { a.children("b"s + '\0', ec); }},
+        {"select from an element",
+         [&](Document&, Element& a, std::error_code& ec) { a.select("b"s + '\0' + "|*", ec); }},
+        {"select", [&](Document& d, Element&, std::error_code& ec) { d.select("//a\0"s, ec); }},
+        {"evaluate", [&](Document& d, Element&, std::error_code& ec) { d.evaluate("1\0+1"s, ec); }},
+        {"selection namespaces",
+         [&](Document& d, Element&, std::error_code& ec) {
+             d.set_selection_namespaces("xmlns:p='urn:p'\0"s, ec);
+         }},
+        {"save", [&](Document& d, Element&, std::error_code& ec) { d.save("/tmp/x\0y"s, ec); }},
+        {"create", [&](Document&, Element&, std::error_code& ec) { Document::create(cut, ec); }},
+        {"from_file",
+         [&](Document&, Element&, std::error_code& ec) { Document::from_file("/etc\0x"s, ec); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc = Document::from_xml("<cmd><a k=\"v\">t<b/></a></cmd>");
+        Element a = doc.select("//a").at(0);
+        const std::string before = compact(doc);
+        std::error_code ec;
+        c.call(doc, a, ec);
+        EXPECT_EQ(ec, errc::bad_parameter);
+        EXPECT_EQ(compact(doc), before);
+    }
+    Element a = Document::from_xml("<cmd><a/></cmd>").root();
+    EXPECT_THROW(a.set_value(cut), zorvik::error);
 }
 
 }  // namespace
