@@ -41,12 +41,16 @@ public:
     /// Names no document; every operation on it fails with errc::bad_parameter.
     Document() noexcept = default;
     /// Takes over a handle from the handle API (or from release()).
+    /// @param handle a handle from the handle API
     explicit Document(void* handle) noexcept : handle_(handle) {}
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
     /// Takes over other's document; other then names none.
+    /// @param other the value to take the document from
     Document(Document&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
     /// Frees this value's document, then takes over other's.
+    /// @param other the other value
+    /// @return this value
     Document& operator=(Document&& other) noexcept {
         if (this != &other) {
             if (handle_ != nullptr) DeleteDoc(handle_);
@@ -60,38 +64,66 @@ public:
 
     /// A container: XML text whose root is `cmd`, up to the first "</cmd>",
     /// then the application data. The bytes stay the caller's.
+    /// @param data the bytes
+    /// @param size the number of bytes
+    /// @return the document
     static Document from_container(const void* data, std::size_t size) {
         return load_(data, size, 1, nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// A container: XML text whose root is `cmd`, up to the first "</cmd>",
+    /// then the application data. The bytes stay the caller's.
+    /// @param data the bytes
+    /// @param size the number of bytes
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the document
     static Document from_container(const void* data, std::size_t size, std::error_code& ec) {
         return load_(data, size, 1, &ec);
     }
     /// A container in a vector, as container() gives it.
+    /// @param bytes the container's bytes
+    /// @return the document
     static Document from_container(const std::vector<unsigned char>& bytes) {
         return load_(bytes.data(), bytes.size(), 1, nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// A container in a vector, as container() gives it.
+    /// @param bytes the container's bytes
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the document
     static Document from_container(const std::vector<unsigned char>& bytes, std::error_code& ec) {
         return load_(bytes.data(), bytes.size(), 1, &ec);
     }
     /// XML text alone (up to its first NUL), with no application data.
+    /// @param text the text
+    /// @return the document
     static Document from_xml(std::string_view text) {
         return load_(text.data(), text.size(), 0, nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// XML text alone (up to its first NUL), with no application data.
+    /// @param text the text
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the document
     static Document from_xml(std::string_view text, std::error_code& ec) {
         return load_(text.data(), text.size(), 0, &ec);
     }
     /// A file of XML text (never application data: see save()).
+    /// @param path the file's path
+    /// @return the document
     static Document from_file(const std::string& path) { return fromFile_(path, nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// A file of XML text (never application data: see save()).
+    /// @param path the file's path
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the document
     static Document from_file(const std::string& path, std::error_code& ec) {
         return fromFile_(path, &ec);
     }
     /// A new document of XML 1.0 in UTF-8 whose root element is empty.
+    /// @param root_name the qualified name of the root element
+    /// @return the new document
     static Document create(std::string_view root_name) { return create_(root_name, nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// A new document of XML 1.0 in UTF-8 whose root element is empty.
+    /// @param root_name the qualified name of the root element
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the new document
     static Document create(std::string_view root_name, std::error_code& ec) {
         return create_(root_name, &ec);
     }
@@ -99,29 +131,46 @@ public:
     /// True when the value names a document.
     explicit operator bool() const noexcept { return handle_ != nullptr; }
     /// The handle, for the handle API; it stays owned by this value.
+    /// @return the handle, still owned by this value
     void* handle() const noexcept { return handle_; }
     /// Gives up ownership: the caller frees the returned handle with DeleteDoc.
+    /// @return the handle, now the caller's
     void* release() noexcept { return std::exchange(handle_, nullptr); }
 
     /// The root element.
+    /// @return the root element
     Element root() const { return root_(nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The root element.
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the root element
     Element root(std::error_code& ec) const { return root_(&ec); }
 
     /// The elements and attributes an XPath expression selects, in document
     /// order; empty when it selects none.
+    /// @param xpath an XPath 1.0 expression
+    /// @return the nodes selected, empty when none
     Elements select(std::string_view xpath) const { return select_(xpath, nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The elements and attributes an XPath expression selects, in document
+    /// order; empty when it selects none.
+    /// @param xpath an XPath 1.0 expression
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the nodes selected, empty when none
     Elements select(std::string_view xpath, std::error_code& ec) const {
         return select_(xpath, &ec);
     }
 
     /// The value of an XPath expression of any type, with the document node
     /// as context: `doc.evaluate("count(//item)").as_number()`.
+    /// @param xpath an XPath 1.0 expression
+    /// @return the value of the expression
     XPathValue evaluate(std::string_view xpath) const {
         return detail::evaluate(handle_, nullptr, xpath, nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The value of an XPath expression of any type, with the document node
+    /// as context: `doc.evaluate("count(//item)").as_number()`.
+    /// @param xpath an XPath 1.0 expression
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the value of the expression
     XPathValue evaluate(std::string_view xpath, std::error_code& ec) const {
         return detail::evaluate(handle_, nullptr, xpath, &ec);
     }
@@ -130,63 +179,94 @@ public:
     /// "xmlns:p='urn:p' xmlns:q='urn:q'"; the bindings win over the
     /// document's own declarations and replace earlier ones. A malformed
     /// value binds nothing: the library logs it and reports no failure.
+    /// @param declarations namespace declarations, as "xmlns:p='urn:p' xmlns:q='urn:q'"
     void set_selection_namespaces(std::string_view declarations) {
         setNamespaces_(declarations, nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// Binds prefixes for the document's later XPath expressions, as
+    /// "xmlns:p='urn:p' xmlns:q='urn:q'"; the bindings win over the
+    /// document's own declarations and replace earlier ones. A malformed
+    /// value binds nothing: the library logs it and reports no failure.
+    /// @param declarations namespace declarations, as "xmlns:p='urn:p' xmlns:q='urn:q'"
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
     void set_selection_namespaces(std::string_view declarations, std::error_code& ec) {
         setNamespaces_(declarations, &ec);
     }
 
     /// The XML text, without the application data.
+    /// @return the XML text
     std::string xml() const {
         return detail::readText(GetXMLTextData, handle_, nullptr, "GetXMLTextData");
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The XML text, without the application data.
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the XML text
     std::string xml(std::error_code& ec) const {
         return detail::readText(GetXMLTextData, handle_, &ec, "GetXMLTextData");
     }
 
     /// The container: the XML text, then the application data. Fails for a
     /// document that would not read back the same (see the README's Containers).
+    /// @return the container's bytes
     std::vector<unsigned char> container() const { return bytes_(GetXMLandAppDataBin, nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The container: the XML text, then the application data. Fails for a
+    /// document that would not read back the same (see the README's Containers).
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the container's bytes
     std::vector<unsigned char> container(std::error_code& ec) const {
         return bytes_(GetXMLandAppDataBin, &ec);
     }
 
     /// The application data (empty when there is none).
+    /// @return the application data
     std::vector<unsigned char> app_data() const { return bytes_(GetAppData, nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The application data (empty when there is none).
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the application data
     std::vector<unsigned char> app_data(std::error_code& ec) const {
         return bytes_(GetAppData, &ec);
     }
 
     /// Replaces the application data by a copy of the bytes; none clears it.
+    /// @param data the bytes
+    /// @param size the number of bytes
     void set_app_data(const void* data, std::size_t size) { setAppData_(data, size, nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// Replaces the application data by a copy of the bytes; none clears it.
+    /// @param data the bytes
+    /// @param size the number of bytes
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
     void set_app_data(const void* data, std::size_t size, std::error_code& ec) {
         setAppData_(data, size, &ec);
     }
     /// Replaces the application data by a copy of the bytes.
+    /// @param data the bytes
     void set_app_data(const std::vector<unsigned char>& data) {
         setAppData_(data.data(), data.size(), nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// Replaces the application data by a copy of the bytes.
+    /// @param data the bytes
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
     void set_app_data(const std::vector<unsigned char>& data, std::error_code& ec) {
         setAppData_(data.data(), data.size(), &ec);
     }
     /// Replaces the application data by a copy of the bytes of the text.
+    /// @param data the bytes
     void set_app_data(std::string_view data) { setAppData_(data.data(), data.size(), nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// Replaces the application data by a copy of the bytes of the text.
+    /// @param data the bytes
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
     void set_app_data(std::string_view data, std::error_code& ec) {
         setAppData_(data.data(), data.size(), &ec);
     }
 
     /// Writes the XML text into the file, replacing it atomically. The
     /// application data is not written: for it, write container()'s bytes.
+    /// @param path the file's path
     void save(const std::string& path) const { save_(path, nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// Writes the XML text into the file, replacing it atomically. The
+    /// application data is not written: for it, write container()'s bytes.
+    /// @param path the file's path
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
     void save(const std::string& path, std::error_code& ec) const { save_(path, &ec); }
 
 private:

@@ -42,85 +42,142 @@ public:
     using Node::Node;
 
     /// The value: the first text child of an element; of an attribute, its value.
+    /// @return the value
     std::string value() const { return value_(nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The value: the first text child of an element; of an attribute, its value.
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the value
     std::string value(std::error_code& ec) const { return value_(&ec); }
 
     /// All the text below the element, in document order.
+    /// @return the text
     std::string text() const { return text_(nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// All the text below the element, in document order.
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the text
     std::string text(std::error_code& ec) const { return text_(&ec); }
 
     /// Replaces the whole content of an element by the text (children
     /// included); of an attribute, replaces its value.
+    /// @param value the text
     void set_value(std::string_view value) { setValue_(value, 0, nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// Replaces the whole content of an element by the text (children
+    /// included); of an attribute, replaces its value.
+    /// @param value the text
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
     void set_value(std::string_view value, std::error_code& ec) { setValue_(value, 0, &ec); }
 
     /// Adds the text as a CDATA section after the element's children.
+    /// @param text the text
     void append_cdata(std::string_view text) { setValue_(text, 1, nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// Adds the text as a CDATA section after the element's children.
+    /// @param text the text
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
     void append_cdata(std::string_view text, std::error_code& ec) { setValue_(text, 1, &ec); }
 
     /// The value of the attribute of that qualified name; none when the
     /// element has no such attribute (namespace declarations are not attributes).
+    /// @param name a qualified name
+    /// @return the attribute's value, or none
     std::optional<std::string> attribute(std::string_view name) const {
         return attribute_(name, nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The value of the attribute of that qualified name; none when the
+    /// element has no such attribute (namespace declarations are not attributes).
+    /// @param name a qualified name
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the attribute's value, or none
     std::optional<std::string> attribute(std::string_view name, std::error_code& ec) const {
         return attribute_(name, &ec);
     }
 
     /// Sets the attribute; one of the same name gives way.
+    /// @param name a qualified name
+    /// @param value the text
     void set_attribute(std::string_view name, std::string_view value) {
         setAttribute_(name, value, nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// Sets the attribute; one of the same name gives way.
+    /// @param name a qualified name
+    /// @param value the text
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
     void set_attribute(std::string_view name, std::string_view value, std::error_code& ec) {
         setAttribute_(name, value, &ec);
     }
 
     /// Removes the attribute of that name; without one nothing changes.
+    /// @param name a qualified name
     void remove_attribute(std::string_view name) { removeAttribute_(name, nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// Removes the attribute of that name; without one nothing changes.
+    /// @param name a qualified name
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
     void remove_attribute(std::string_view name, std::error_code& ec) {
         removeAttribute_(name, &ec);
     }
 
     /// The attributes, then the namespace declarations (Attribute::is_namespace()).
+    /// @return the attributes, then the namespace declarations
     Attributes attributes() const { return attributes_(nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The attributes, then the namespace declarations (Attribute::is_namespace()).
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the attributes, then the namespace declarations
     Attributes attributes(std::error_code& ec) const { return attributes_(&ec); }
 
     /// A new empty element of that name at the end of the children.
+    /// @param name a qualified name
+    /// @return the new element, in the tree
     Element append_child(std::string_view name) { return create_(name, nullptr, {}, 0, nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// A new empty element of that name at the end of the children.
+    /// @param name a qualified name
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the new element, in the tree
     Element append_child(std::string_view name, std::error_code& ec) {
         return create_(name, nullptr, {}, 0, &ec);
     }
     /// A new element with that text as its value, at the end of the children.
+    /// @param name a qualified name
+    /// @param value the text
+    /// @return the new element, in the tree
     Element append_child(std::string_view name, std::string_view value) {
         return create_(name, &value, {}, 0, nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// A new element with that text as its value, at the end of the children.
+    /// @param name a qualified name
+    /// @param value the text
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the new element, in the tree
     Element append_child(std::string_view name, std::string_view value, std::error_code& ec) {
         return create_(name, &value, {}, 0, &ec);
     }
     /// A new element whose value is a CDATA section, at the end of the children.
+    /// @param name a qualified name
+    /// @param value the text
+    /// @return the new element, in the tree
     Element append_cdata_child(std::string_view name, std::string_view value) {
         return create_(name, &value, {}, 1, nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// A new element whose value is a CDATA section, at the end of the children.
+    /// @param name a qualified name
+    /// @param value the text
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the new element, in the tree
     Element append_cdata_child(std::string_view name, std::string_view value, std::error_code& ec) {
         return create_(name, &value, {}, 1, &ec);
     }
     /// A new empty element in that namespace (declared on it as its default
     /// namespace), at the end of the children.
+    /// @param name a qualified name
+    /// @param namespace_uri the namespace URI
+    /// @return the new element, in the tree
     Element append_child_ns(std::string_view name, std::string_view namespace_uri) {
         return create_(name, nullptr, namespace_uri, 0, nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// A new empty element in that namespace (declared on it as its default
+    /// namespace), at the end of the children.
+    /// @param name a qualified name
+    /// @param namespace_uri the namespace URI
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the new element, in the tree
     Element append_child_ns(std::string_view name, std::string_view namespace_uri,
                             std::error_code& ec) {
         return create_(name, nullptr, namespace_uri, 0, &ec);
@@ -129,18 +186,33 @@ public:
     /// Moves `child` (from this or another document, or a detached one) to
     /// the end of the children. The returned value names the element now in
     /// the tree; `child` still names the node it named, now in no tree.
+    /// @param child the element to move
+    /// @return the element now in the tree
     Element append_move(const Element& child) { return appendMove_(child, nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// Moves `child` (from this or another document, or a detached one) to
+    /// the end of the children. The returned value names the element now in
+    /// the tree; `child` still names the node it named, now in no tree.
+    /// @param child the element to move
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the element now in the tree
     Element append_move(const Element& child, std::error_code& ec) {
         return appendMove_(child, &ec);
     }
 
     /// Puts a deep copy of `node` directly before the child `before`;
     /// `node` stays where it is. Returns the copy now in the tree.
+    /// @param node the element to copy
+    /// @param before a child of this element
+    /// @return the copy now in the tree
     Element insert_copy_before(const Element& node, const Element& before) {
         return insertBefore_(node, before, nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// Puts a deep copy of `node` directly before the child `before`;
+    /// `node` stays where it is. Returns the copy now in the tree.
+    /// @param node the element to copy
+    /// @param before a child of this element
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the copy now in the tree
     Element insert_copy_before(const Element& node, const Element& before, std::error_code& ec) {
         return insertBefore_(node, before, &ec);
     }
@@ -148,10 +220,19 @@ public:
     /// Puts `replacement` where the child `old_child` is, as append_move()
     /// moves it; `old_child` leaves the tree and lives on in its value.
     /// Returns the element now in the tree.
+    /// @param replacement the element to move into the tree
+    /// @param old_child the child to take out
+    /// @return the element now in the tree
     Element replace_child(const Element& replacement, const Element& old_child) {
         return replace_(replacement, old_child, nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// Puts `replacement` where the child `old_child` is, as append_move()
+    /// moves it; `old_child` leaves the tree and lives on in its value.
+    /// Returns the element now in the tree.
+    /// @param replacement the element to move into the tree
+    /// @param old_child the child to take out
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the element now in the tree
     Element replace_child(const Element& replacement, const Element& old_child,
                           std::error_code& ec) {
         return replace_(replacement, old_child, &ec);
@@ -160,95 +241,150 @@ public:
     /// A copy of the element, with its content when `deep` (else with its
     /// attributes only), put at the end of its parent's children. The root
     /// cannot be cloned: a document has one root.
+    /// @param deep true: with all content; false: the element and its attributes only
+    /// @return the copy, in the tree
     Element clone(bool deep = true) { return clone_(deep, nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// A copy of the element, with its content when `deep` (else with its
+    /// attributes only), put at the end of its parent's children. The root
+    /// cannot be cloned: a document has one root.
+    /// @param deep true: with all content; false: the element and its attributes only
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the copy, in the tree
     Element clone(bool deep, std::error_code& ec) { return clone_(deep, &ec); }
 
     /// Takes the element out of its tree; this value (and every copy) keeps it alive.
     void remove() { remove_(nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// Takes the element out of its tree; this value (and every copy) keeps it alive.
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
     void remove(std::error_code& ec) { remove_(&ec); }
 
     /// Navigation: none when there is no such node. The parent of the root
     /// is the document node; a removed element has no parent.
+    /// @return the parent, or none
     std::optional<Element> parent() const { return step_(GetParentNode, "GetParentNode", nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// Navigation: none when there is no such node. The parent of the root
+    /// is the document node; a removed element has no parent.
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the parent, or none
     std::optional<Element> parent(std::error_code& ec) const {
         return step_(GetParentNode, "GetParentNode", &ec);
     }
     /// The first child element (text, comments and the like are skipped).
+    /// @return the first child element, or none
     std::optional<Element> first_child() const {
         return step_(GetFirstChild, "GetFirstChild", nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The first child element (text, comments and the like are skipped).
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the first child element, or none
     std::optional<Element> first_child(std::error_code& ec) const {
         return step_(GetFirstChild, "GetFirstChild", &ec);
     }
     /// The last child element.
+    /// @return the last child element, or none
     std::optional<Element> last_child() const {
         return stepConst_(GetLastChild, "GetLastChild", nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The last child element.
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the last child element, or none
     std::optional<Element> last_child(std::error_code& ec) const {
         return stepConst_(GetLastChild, "GetLastChild", &ec);
     }
     /// The next sibling element.
+    /// @return the next sibling element, or none
     std::optional<Element> next_sibling() const {
         return step_(GetNextSibling, "GetNextSibling", nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The next sibling element.
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the next sibling element, or none
     std::optional<Element> next_sibling(std::error_code& ec) const {
         return step_(GetNextSibling, "GetNextSibling", &ec);
     }
     /// The previous sibling element.
+    /// @return the previous sibling element, or none
     std::optional<Element> previous_sibling() const {
         return stepConst_(GetPreviousSibling, "GetPreviousSibling", nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The previous sibling element.
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the previous sibling element, or none
     std::optional<Element> previous_sibling(std::error_code& ec) const {
         return stepConst_(GetPreviousSibling, "GetPreviousSibling", &ec);
     }
 
     /// The child elements, in document order.
+    /// @return the child elements
     Elements children() const { return children_(nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The child elements, in document order.
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the child elements
     Elements children(std::error_code& ec) const { return children_(&ec); }
     /// The child elements of that name.
+    /// @param name a qualified name
+    /// @return the child elements
     Elements children(std::string_view name) const { return childrenNamed_(name, nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The child elements of that name.
+    /// @param name a qualified name
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the child elements
     Elements children(std::string_view name, std::error_code& ec) const {
         return childrenNamed_(name, &ec);
     }
 
     /// The elements and attributes an XPath expression selects with this
     /// node as context, in document order; empty when it selects none.
+    /// @param xpath an XPath 1.0 expression
+    /// @return the nodes selected, empty when none
     Elements select(std::string_view xpath) const { return select_(xpath, nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The elements and attributes an XPath expression selects with this
+    /// node as context, in document order; empty when it selects none.
+    /// @param xpath an XPath 1.0 expression
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the nodes selected, empty when none
     Elements select(std::string_view xpath, std::error_code& ec) const {
         return select_(xpath, &ec);
     }
 
     /// The whole subtree as a Record: name, value, attributes and
     /// namespace declarations, child elements at every depth.
+    /// @return the record
     Record read_record() const { return readRecord_(nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The whole subtree as a Record: name, value, attributes and
+    /// namespace declarations, child elements at every depth.
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the record
     Record read_record(std::error_code& ec) const { return readRecord_(&ec); }
 
     /// Builds the record's subtree at the end of the children and returns
     /// its top element. A subtree that cannot be built whole is taken out
     /// again: the tree is left as it was.
+    /// @param record the subtree to build
+    /// @return the top element of the new subtree
     Element append_record(const Record& record) { return appendRecord_(record, nullptr); }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// Builds the record's subtree at the end of the children and returns
+    /// its top element. A subtree that cannot be built whole is taken out
+    /// again: the tree is left as it was.
+    /// @param record the subtree to build
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the top element of the new subtree
     Element append_record(const Record& record, std::error_code& ec) {
         return appendRecord_(record, &ec);
     }
 
     /// The value of an XPath expression of any type, with this node as
     /// context: `item.evaluate("count(value)").as_number()`.
+    /// @param xpath an XPath 1.0 expression
+    /// @return the value of the expression
     XPathValue evaluate(std::string_view xpath) const {
         return detail::evaluate(nullptr, handle(), xpath, nullptr);
     }
-    /// As the overload above; a failure is reported in ec instead of thrown.
+    /// The value of an XPath expression of any type, with this node as
+    /// context: `item.evaluate("count(value)").as_number()`.
+    /// @param xpath an XPath 1.0 expression
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the value of the expression
     XPathValue evaluate(std::string_view xpath, std::error_code& ec) const {
         return detail::evaluate(nullptr, handle(), xpath, &ec);
     }

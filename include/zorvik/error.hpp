@@ -20,8 +20,10 @@ enum class errc {
     root_never_closes = 6,  ///< the root element of a container never closes
 };
 
+/// @cond internal
 namespace detail {
 
+// The category of the library's codes.
 class ErrorCategory final : public std::error_category {
 public:
     const char* name() const noexcept override { return "zorvik"; }
@@ -38,14 +40,18 @@ public:
 };
 
 }  // namespace detail
+/// @endcond
 
 /// The category of the library's codes; its name() is "zorvik".
+/// @return the category
 inline const std::error_category& category() noexcept {
     static const detail::ErrorCategory instance;
     return instance;
 }
 
 /// An error_code of category() for a library code.
+/// @param code the library's code
+/// @return the error code
 inline std::error_code make_error_code(errc code) noexcept {
     return {static_cast<int>(code), category()};
 }
@@ -59,10 +65,13 @@ inline std::error_code make_error_code(errc code) noexcept {
 /// to read the last one back.
 class error : public std::system_error {
 public:
-    /// `what` names the failed call, as "GetAttributes" or "SelectNodes(//item[)".
+    /// An exception for a failed call.
+    /// @param code the library's code, in category()
+    /// @param what the failed call, as "GetAttributes" or "SelectNodes(//item[)"
     error(std::error_code code, const std::string& what) : std::system_error(code, what) {}
 };
 
+/// @cond internal
 namespace detail {
 
 // Reports a non-zero library code: into *ec when given, else as a throw.
@@ -85,6 +94,7 @@ inline bool failed(std::error_code* ec, unsigned int code, const char* function,
 }
 
 }  // namespace detail
+/// @endcond
 }  // namespace zorvik
 
 namespace std {

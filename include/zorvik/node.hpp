@@ -37,19 +37,26 @@ public:
     Node() noexcept = default;
     /// Takes over `handle` (from the handle API); it is freed with the last
     /// value that holds it.
+    /// @param handle a handle from the handle API
     explicit Node(void* handle) noexcept : handle_(handle) {}
     /// Another value of the same node (not a copy of the node).
+    /// @param other the value whose node this one names too
     Node(const Node& other) : handle_(other.handle_), shared_(other.share()) {}
     /// Takes over other's handle; other then names no node.
+    /// @param other the value to take the handle from
     Node(Node&& other) noexcept
         : handle_(std::exchange(other.handle_, nullptr)),
           shared_(std::exchange(other.shared_, nullptr)) {}
     /// Gives up this value's node, then names other's.
+    /// @param other the other value
+    /// @return this value
     Node& operator=(const Node& other) {
         if (this != &other) Node(other).swap(*this);
         return *this;
     }
     /// Gives up this value's node, then takes over other's handle.
+    /// @param other the other value
+    /// @return this value
     Node& operator=(Node&& other) noexcept {
         Node(std::move(other)).swap(*this);
         return *this;
@@ -67,24 +74,32 @@ public:
     explicit operator bool() const noexcept { return handle_ != nullptr; }
     /// The handle, for the handle API; it stays owned by this value, and is
     /// the same for all copies.
+    /// @return the handle, still owned by this value
     void* handle() const noexcept { return handle_; }
     /// Exchanges the nodes two values name.
+    /// @param other the other value
     void swap(Node& other) noexcept {
         std::swap(handle_, other.handle_);
         std::swap(shared_, other.shared_);
     }
 
     /// True for an attribute (never for a namespace declaration or an element).
+    /// @return whether the node is an attribute
     bool is_attribute() const noexcept { return handle_ != nullptr && NodeIsAttribute(handle_); }
 
     /// The qualified name; "xmlns:prefix" (or "xmlns" for the default
     /// namespace) for a namespace declaration, empty for the document node.
+    /// @return the name
     std::string name() const { return name_(nullptr); }
     /// name(), reporting a failure in ec instead of throwing.
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the name
     std::string name(std::error_code& ec) const { return name_(&ec); }
 
 protected:
     /// name(), reporting into *ec when ec is given, else throwing.
+    /// @param ec where a failure is reported; null: it is thrown as zorvik::error
+    /// @return the name
     std::string name_(std::error_code* ec) const {
         std::string name = detail::readText(GetElementName, handle_, ec, "GetElementName");
         // The library names a default namespace declaration "xmlns:".
@@ -92,6 +107,8 @@ protected:
         return name;
     }
     /// The value of an attribute or namespace declaration, as name_() reports.
+    /// @param ec where a failure is reported; null: it is thrown as zorvik::error
+    /// @return the value
     std::string attributeValue_(std::error_code* ec) const {
         return detail::readText(GetAttributeValue, handle_, ec, "GetAttributeValue");
     }
@@ -120,16 +137,23 @@ public:
 
     /// True for a namespace declaration: name() is then "xmlns:prefix" or
     /// "xmlns" and value() the namespace URI.
+    /// @return whether it is a namespace declaration
     bool is_namespace() const noexcept { return handle() != nullptr && !is_attribute(); }
 
     /// The value (the URI of a namespace declaration).
+    /// @return the value
     std::string value() const { return attributeValue_(nullptr); }
     /// value(), reporting a failure in ec instead of throwing.
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
+    /// @return the value
     std::string value(std::error_code& ec) const { return attributeValue_(&ec); }
 
     /// Replaces the value in place (the URI of a namespace declaration).
+    /// @param value the text
     void set_value(std::string_view value) { setValue_(value, nullptr); }
     /// set_value(), reporting a failure in ec instead of throwing.
+    /// @param value the text
+    /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
     void set_value(std::string_view value, std::error_code& ec) { setValue_(value, &ec); }
 
 private:

@@ -30,11 +30,18 @@ struct Record {
 };
 
 /// Two records are equal when every field is, at every level.
+/// @param a a record
+/// @param b another record
+/// @return whether they are equal
 inline bool operator==(const Record& a, const Record& b) {
     return a.name == b.name && a.value == b.value && a.cdata == b.cdata &&
            a.namespace_uri == b.namespace_uri && a.attributes == b.attributes &&
            a.children == b.children;
 }
+/// Two records differ when a field does, at any level.
+/// @param a a record
+/// @param b another record
+/// @return whether they differ
 inline bool operator!=(const Record& a, const Record& b) { return !(a == b); }
 
 }  // namespace zorvik

@@ -40,6 +40,7 @@ struct XPathValue {
     /// string, the number its text spells in XPath's form, else NaN. A
     /// node-set gives the number of its first node's text: evaluate
     /// "number(...)" or "count(...)" to be exact.
+    /// @return the number
     double as_number() const {
         if (kind == Kind::boolean) return text == "true" ? 1.0 : 0.0;
         if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
@@ -64,6 +65,7 @@ struct XPathValue {
     /// The boolean: the value of a boolean; for a number, neither 0 nor NaN;
     /// for a string, not empty. A node-set gives whether its first node's
     /// text is not empty: evaluate "boolean(...)" to ask whether it has a node.
+    /// @return the boolean
     bool as_boolean() const {
         if (kind == Kind::boolean) return text == "true";
         if (kind == Kind::number) {
@@ -74,6 +76,7 @@ struct XPathValue {
     }
 };
 
+/// @cond internal
 namespace detail {
 
 // Evaluates in the extension's two calls; the second asks again when the
@@ -103,6 +106,7 @@ inline XPathValue evaluate(void* document, void* element, std::string_view xpath
 }
 
 }  // namespace detail
+/// @endcond
 }  // namespace zorvik
 
 #endif
