@@ -68,7 +68,7 @@ public:
     /// @param size the number of bytes
     /// @return the document
     static Document from_container(const void* data, std::size_t size) {
-        return load_(data, size, 1, nullptr);
+        return load_(data, size, ZORVIK_KIND_CONTAINER, nullptr);
     }
     /// A container: XML text whose root is `cmd`, up to the first "</cmd>",
     /// then the application data. The bytes stay the caller's.
@@ -77,33 +77,33 @@ public:
     /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
     /// @return the document
     static Document from_container(const void* data, std::size_t size, std::error_code& ec) {
-        return load_(data, size, 1, &ec);
+        return load_(data, size, ZORVIK_KIND_CONTAINER, &ec);
     }
     /// A container in a vector, as container() gives it.
     /// @param bytes the container's bytes
     /// @return the document
     static Document from_container(const std::vector<unsigned char>& bytes) {
-        return load_(bytes.data(), bytes.size(), 1, nullptr);
+        return load_(bytes.data(), bytes.size(), ZORVIK_KIND_CONTAINER, nullptr);
     }
     /// A container in a vector, as container() gives it.
     /// @param bytes the container's bytes
     /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
     /// @return the document
     static Document from_container(const std::vector<unsigned char>& bytes, std::error_code& ec) {
-        return load_(bytes.data(), bytes.size(), 1, &ec);
+        return load_(bytes.data(), bytes.size(), ZORVIK_KIND_CONTAINER, &ec);
     }
     /// XML text alone (up to its first NUL), with no application data.
     /// @param text the text
     /// @return the document
     static Document from_xml(std::string_view text) {
-        return load_(text.data(), text.size(), 0, nullptr);
+        return load_(text.data(), text.size(), ZORVIK_KIND_XML_TEXT, nullptr);
     }
     /// XML text alone (up to its first NUL), with no application data.
     /// @param text the text
     /// @param ec set to the library's code on failure, cleared on success; nothing is thrown
     /// @return the document
     static Document from_xml(std::string_view text, std::error_code& ec) {
-        return load_(text.data(), text.size(), 0, &ec);
+        return load_(text.data(), text.size(), ZORVIK_KIND_XML_TEXT, &ec);
     }
     /// A file of XML text (never application data: see save()).
     /// @param path the file's path

@@ -9,15 +9,17 @@
 #include <system_error>
 #include <type_traits>
 
+#include "zorvik/zorvik.h"
+
 namespace zorvik {
 
 /// The library's error codes, as the handle API reports them.
 enum class errc {
-    failed = 1,             ///< the operation failed (also: no such node)
-    bad_parameter = 2,      ///< an argument the library refuses
-    buffer_too_small = 3,   ///< a buffer or array too small (retried inside, never reported)
-    nothing_selected = 4,   ///< an XPath expression selected no element or attribute
-    root_never_closes = 6,  ///< the root element of a container never closes
+    failed = ZORVIK_FAILED,                      ///< the operation failed (also: no such node)
+    bad_parameter = ZORVIK_BAD_PARAMETER,        ///< an argument the library or interface refuses
+    buffer_too_small = ZORVIK_BUFFER_TOO_SMALL,  ///< retried inside, never reported
+    nothing_selected = ZORVIK_NO_MATCH,          ///< an XPath expression selected nothing
+    root_never_closes = ZORVIK_ROOT_NOT_CLOSED,  ///< the root of a container never closes
 };
 
 /// @cond internal
