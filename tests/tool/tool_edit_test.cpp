@@ -118,7 +118,7 @@ TEST_F(ToolEditTest, FailedEditsLeaveTheFileAsItWas) {
         std::string begins;
     } cases[] = {
         {{"set", "items.bin", "//item[", "x"},
-         "zorvik: items.bin: cannot evaluate the XPath expression \"//item[\": error 1 (failure)"},
+         "zorvik: items.bin: cannot evaluate the XPath expression \"//item[\": invalid expression"},
         {{"query", "items.bin", "/cmd/@@"},
          "zorvik: items.bin: cannot evaluate the XPath expression"},
         {{"set", "items.bin", "//nothing", "x"},

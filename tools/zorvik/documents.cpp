@@ -1,7 +1,5 @@
 #include "documents.h"
 
-#include <cstring>
-
 #include "zorvik/zorvik.hpp"
 
 namespace {
@@ -14,6 +12,7 @@ const unsigned char* bytesOf(const Bytes& bytes) { return bytes.empty() ? kNoByt
 }  // namespace
 
 DocumentPtr loadDocument(Tool& tool, const std::string& name, InputForm form) {
+    if (form == InputForm::kXmlText) return loadXmlFile(tool, name);
     Bytes bytes;
     std::string error;
     if (!readInput(name, bytes, error)) {
@@ -23,18 +22,35 @@ DocumentPtr loadDocument(Tool& tool, const std::string& name, InputForm form) {
     return loadBytes(tool, name, bytes, form);
 }
 
-DocumentPtr loadBytes(Tool& tool, const std::string& name, const Bytes& bytes, InputForm form) {
-    if (form == InputForm::kXmlText) {
-        // The library reads XML text up to its first NUL: what follows would be lost.
-        const void* nul = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size());
-        if (nul != nullptr) {
-            const size_t at =
-                static_cast<size_t>(static_cast<const unsigned char*>(nul) - bytes.data());
-            tool.fail(inputName(name), "not XML text: a NUL byte at offset " + std::to_string(at));
+DocumentPtr loadXmlFile(Tool& tool, const std::string& name) {
+    // Standard input goes through a private copy: the file loader reads the
+    // declared encoding (ISO-8859-1, UTF-16, ...) as it reads any file.
+    std::string path = name;
+    TemporaryFile copy;
+    if (name == "-") {
+        Bytes bytes;
+        std::string error;
+        if (!readInput(name, bytes, error) || !copy.create(bytes, error)) {
+            tool.fail(inputName(name), error);
+            return nullptr;
+        }
+        path = copy.path();
+    } else {
+        std::string error;
+        if (!checkReadable(name, error)) {
+            tool.fail(name, error);
             return nullptr;
         }
     }
-    tool.log.takeFailures();
+    tool.log.take();
+    unsigned int code = 0;
+    DocumentPtr document(CreateDocByFile(path.c_str(), &code));
+    if (!document) tool.failLoad(inputName(name), "cannot load as XML text", code);
+    return document;
+}
+
+DocumentPtr loadBytes(Tool& tool, const std::string& name, const Bytes& bytes, InputForm form) {
+    tool.log.take();
     unsigned int code = 0;
     DocumentPtr document(
         CreateDocByBin(bytesOf(bytes), bytes.size(), form == InputForm::kContainer ? 1 : 0, &code));
@@ -45,7 +61,7 @@ DocumentPtr loadBytes(Tool& tool, const std::string& name, const Bytes& bytes, I
         if (form == InputForm::kContainer && code == 1 &&
             findApplicationData(bytesOf(bytes), bytes.size()) == 0)
             what = "not a container: no \"</cmd>\" in it (the root must be cmd, and not <cmd/>)";
-        tool.failWithCode(inputName(name), what, code);
+        tool.failLoad(inputName(name), what, code);
     }
     return document;
 }

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         return kUsage;
     }
 
-    tool.log.start(level.empty() ? "e" : level, !level.empty());
+    tool.log.start(level);
     int status = kFailure;
     try {
         for (const Command& command : commands) {
