@@ -34,7 +34,8 @@ expect_files libzorvik-dev \
     $(cd "$here/../../include" && find zorvik -type f \( -name '*.h' -o -name '*.hpp' \) |
       sed 's|^|usr/include/|') \
     usr/share/doc/libzorvik-dev/copyright
-expect_files zorvik-tools usr/bin/zorvik usr/share/doc/zorvik-tools/copyright
+expect_files zorvik-tools usr/bin/zorvik usr/share/doc/zorvik-tools/copyright \
+    usr/share/man/man1/zorvik.1.gz usr/share/bash-completion/completions/zorvik
 
 runtime=$(depends libzorvik1)
 echo "libzorvik1 depends on: $runtime"

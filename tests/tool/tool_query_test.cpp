@@ -154,3 +154,84 @@ TEST_F(ToolQueryTest, JsonExcludesCountAndText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ToolQueryTest, AnExpressionOfAnyTypePrintsItsValueInXPathsForm) {
+    write("items.bin",
+          "<cmd name=\"print\"><item>A</item><item>B</item><copies>2</copies></cmd>DATA");
+    const struct {
+        std::string xpath, out, json;
+    } cases[] = {
+        {"count(//item)", "2", "2"},
+        {"count(//nothing)", "0", "0"},
+        {"sum(//copies) div 4", "0.5", "0.5"},
+        {"1 div 8", "0.125", "0.125"},
+        {"0 - 1 div 4", "-0.25", "-0.25"},
+        {"1000 * 1000", "1000000", "1000000"},
+        {"3.0", "3", "3"},
+        {"-0", "0", "0"},
+        // No JSON number for these: JSON strings.
+        {"1 div 0", "Infinity", "\"Infinity\""},
+        {"-1 div 0", "-Infinity", "\"-Infinity\""},
+        {"number('x')", "NaN", "\"NaN\""},
+        {"count(//item) > 1", "true", "true"},
+        {"not(/cmd)", "false", "false"},
+        {"string(/cmd/@name)", "print", "\"print\""},
+        {"concat(//item[1], '\"', '\\', //item[2])", "A\"\\B", "\"A\\\"\\\\B\""},
+        {"string(//nothing)", "", "\"\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xpath);
+        ToolRun result = run({"query", "items.bin", c.xpath});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, c.out + "\n");
+        EXPECT_EQ(run({"query", "--text", "items.bin", c.xpath}).out, c.out + "\n");
+        result = run({"query", "--json", "items.bin", c.xpath});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.json + "\n");
+    }
+    // An expression that starts with a minus follows "--".
+    EXPECT_EQ(run({"query", "items.bin", "--", "-(1 div 4)"}).out, "-0.25\n");
+    // A value has no nodes to count.
+    expectOneErrorLine(run({"query", "--count", "items.bin", "count(//item)"}),
+                       "zorvik: items.bin: \"count(//item)\" gives a number, not nodes to count");
+    // Text nodes are still no element or attribute.
+    expectOneErrorLine(run({"query", "items.bin", "//item/text()"}),
+                       "zorvik: items.bin: \"//item/text()\" selects no element or attribute");
+}
+
+// -N binds prefixes the document does not declare, or declares for other
+// URIs, for query and the edits.
+TEST_F(ToolQueryTest, NamespaceBindingsServeTheExpression) {
+    write("ns.bin", kNamespaced + "DATA");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"query", "-N", "q=urn:p", "ns.bin", "//q:a/@x"}, "1\n"},
+        {{"query", "--count", "-N", "q=urn:p", "-N", "r=urn:other", "ns.bin", "//q:a | //r:c"},
+         "2\n"},
+        {{"query", "-N", "d=urn:d", "ns.bin", "count(/d:cmd/q:a)", "-N", "q=urn:p"}, "1\n"},
+        // A binding hides the document's own declaration of the prefix.
+        {{"query", "--count", "-N", "p=urn:other", "ns.bin", "//p:c"}, "1\n"},
+        {{"query", "--namespace", "u=urn:none", "ns.bin", "count(//u:a)"}, "0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[c.args.size() - 1]);
+        const ToolRun result = run(c.args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+    }
+    // Without the binding the prefix is unknown.
+    expectOneErrorLine(run({"query", "ns.bin", "//q:a"}),
+                       "zorvik: ns.bin: cannot evaluate the XPath expression \"//q:a\": undefined "
+                       "namespace prefix q");
+    // An edit through a bound prefix keeps the application data.
+    ASSERT_EQ(run({"set", "-N", "q=urn:p", "ns.bin", "//q:a/@x", "2"}).status, 0);
+    EXPECT_EQ(run({"query", "ns.bin", "string(//p:a/@x)"}).out, "2\n");
+    EXPECT_EQ(run({"split", "ns.bin", "--data", "-"}).out, "DATA");
+}
+
+}  // namespace

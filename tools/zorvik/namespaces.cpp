@@ -124,6 +124,8 @@ void addNamespaceOption(CLI::App* sub, std::vector<std::string>& bindings) {
                     "bind PREFIX to URI for the expression (repeatable), as in "
                     "-N svg=http://www.w3.org/2000/svg")
         ->type_name("PREFIX=URI")
+        // One binding an -N: the words behind it are the command's arguments.
+        ->allow_extra_args(false)
         ->check(CLI::Validator([](std::string& value) { return checkBinding(value); }, ""));
 }
 
