@@ -37,6 +37,11 @@ TEST_F(ToolInputTest, XmlTextLoadsInTheEncodingItDeclares) {
         EXPECT_EQ(run({"query", "--xml", "--text", file, "/cmd"}).out, "\xc3\xa0 la carte\n");
         EXPECT_EQ(run({"query", "--xml", file, "/cmd/@name"}).out, "caf\xc3\xa9\n");
     }
+    // A file name that is no UTF-8 (the library takes UTF-8 paths only).
+    write("caf\xe9.xml", latin1);
+    const ToolRun named = run({"query", "--xml", "caf\xe9.xml", "/cmd/@name"});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, "caf\xc3\xa9\n");
     // From standard input as from a file.
     const ToolRun piped = run({"query", "--xml", "-", "/cmd/@name"}, latin1);
     EXPECT_EQ(piped.status, 0) << piped.err;

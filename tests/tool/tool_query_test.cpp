@@ -153,10 +153,6 @@ TEST_F(ToolQueryTest, JsonExcludesCountAndText) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(ToolQueryTest, AnExpressionOfAnyTypePrintsItsValueInXPathsForm) {
     write("items.bin",
           "<cmd name=\"print\"><item>A</item><item>B</item><copies>2</copies></cmd>DATA");

@@ -9,6 +9,31 @@ const unsigned char kNoBytes[1] = {0};
 
 const unsigned char* bytesOf(const Bytes& bytes) { return bytes.empty() ? kNoBytes : bytes.data(); }
 
+// The library takes file paths as UTF-8 text only.
+bool isUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xe  ? 3
+                              : (lead >> 3) == 0x1e ? 4
+                                                    : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        unsigned long code = length == 1 ? lead : lead & (0x7fu >> length);
+        for (size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80) return false;
+            code = code << 6 | (next & 0x3f);
+        }
+        // No overlong forms, surrogates or code points beyond U+10FFFF.
+        static const unsigned long kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[length] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 DocumentPtr loadDocument(Tool& tool, const std::string& name, InputForm form) {
@@ -23,11 +48,12 @@ DocumentPtr loadDocument(Tool& tool, const std::string& name, InputForm form) {
 }
 
 DocumentPtr loadXmlFile(Tool& tool, const std::string& name) {
-    // Standard input goes through a private copy: the file loader reads the
-    // declared encoding (ISO-8859-1, UTF-16, ...) as it reads any file.
+    // Standard input, and a file whose name is no UTF-8, go through a private
+    // copy: the file loader reads the declared encoding (ISO-8859-1, UTF-16,
+    // ...) as it reads any file.
     std::string path = name;
     TemporaryFile copy;
-    if (name == "-") {
+    if (name == "-" || !isUtf8(name)) {
         Bytes bytes;
         std::string error;
         if (!readInput(name, bytes, error) || !copy.create(bytes, error)) {
