@@ -14,11 +14,11 @@ bool positionAmongNamesakes(Tool& tool, const std::string& name, void* element,
     unsigned long count = 0;
     tool.log.take();
     const unsigned int code = SelectNodesInElement(element, xpath.c_str(), nullptr, 0, &count);
-    if (code != 0 && code != 4) {
+    if (code != ZORVIK_OK && code != ZORVIK_NO_MATCH) {
         tool.failWithCode(name, "cannot find the element's place", code);
         return false;
     }
-    position = (code == 4 ? 0 : count) + 1;
+    position = (code == ZORVIK_NO_MATCH ? 0 : count) + 1;
     return true;
 }
 

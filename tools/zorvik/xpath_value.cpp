@@ -1,6 +1,7 @@
 #include "xpath_value.h"
 
 #include "json_output.h"
+#include "zorvik/zorvik.h"
 #include "zorvik/zorvik_xpath_value.h"
 
 namespace {
@@ -17,13 +18,14 @@ bool evaluateXPath(Tool& tool, const std::string& name, void* document, const st
     unsigned long length = 0;
     unsigned int code = zorvikx_EvaluateXPath(document, nullptr, xpath.c_str(), &value.kind,
                                               &buffer[0], buffer.size(), &length);
-    if (code == 3) {
+    if (code == ZORVIK_BUFFER_TOO_SMALL) {
         buffer.assign(length + 1, '\0');
         code = zorvikx_EvaluateXPath(document, nullptr, xpath.c_str(), &value.kind, &buffer[0],
                                      buffer.size(), &length);
     }
-    if (code != 0 || length >= buffer.size()) {
-        tool.failXPath(name, xpath, code == 0 ? 1 : code);
+    if (code != ZORVIK_OK || length >= buffer.size()) {
+        tool.failXPath(name, xpath,
+                       code == ZORVIK_OK ? static_cast<unsigned int>(ZORVIK_FAILED) : code);
         return false;
     }
     value.text.assign(buffer.data(), length);
