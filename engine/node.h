@@ -15,7 +15,6 @@
 
 #include "engine/node_slab.h"
 #include "engine/ref.h"
-#include "engine/text_measure.h"
 
 namespace zorvik {
 namespace engine {
@@ -337,44 +336,26 @@ public:
     // How many of the document's children (comments, instructions) stand
     // before the document type declaration.
     size_t dtdPosition() const noexcept { return dtdPosition_; }
-    void setDTDPosition(size_t position) noexcept { dtdPosition_ = position; }
+    void setDTDPosition(size_t position) noexcept;
     // Elements whose declared content is mixed or ANY: whitespace in them is content.
     bool declaresTextContent(const std::string& elementName) const noexcept;
     void setTextContentElements(std::vector<std::string> names) noexcept;
 
-    // Moves on with every change of the tree or of the declaration's values
-    // (the one place is Node::changed): what was made from the document
-    // while it stood at one generation fits it only while it stays there.
+    // Moves on with every change of the tree, of the declaration's values
+    // and of whatever else the writer writes from (the DTD, its place, the
+    // elements declared with text content); the one place is Node::changed.
+    // What was made from the document while it stood at one generation fits
+    // it only while it stays there.
     std::uint64_t editGeneration() const noexcept { return editGeneration_; }
 
     // The XPath view last built of this tree, whether or not it still fits.
     XPathView* view() const noexcept { return view_; }
     void setView(XPathView* view) noexcept;
 
-    // The length of the last serialization: the writer reserves it up front,
-    // since a document is mostly written again at about the same size.
-    // Before the first, the length of the text the document was read from,
-    // a guess only: indentation can make the written text many times longer.
-    size_t serializedSizeHint() const noexcept { return serializedSizeHint_; }
-    bool serializedSizeKnown() const noexcept { return serializedSizeKnown_; }
-    void noteSerializedSize(size_t size) const noexcept {
-        serializedSizeHint_ = size;
-        serializedSizeKnown_ = true;
-    }
-    void noteSourceSize(size_t size) noexcept {
-        if (!serializedSizeKnown_) serializedSizeHint_ = size;
-    }
-
-    // Bytes made from the document with their measure, or a measure alone,
-    // kept for one later use (the fill that follows a size query): handed out
-    // once, and only while the document stands at the edit generation they
-    // were made at. Keeping one gives up what was kept before.
-    void keepBytes(std::string&& bytes, const TextMeasure& measure) const noexcept;
-    void keepMeasure(const TextMeasure& measure) const noexcept;
-    // False when no bytes are kept or the document has changed since.
-    bool takeBytes(std::string& bytes, TextMeasure& measure) const noexcept;
-    // False when no measure alone is kept or the document has changed since.
-    bool takeMeasure(TextMeasure& measure) const noexcept;
+    // The length of the text the document was read from (0: made, not
+    // read): the room a first write starts from.
+    size_t sourceSize() const noexcept { return sourceSize_; }
+    void noteSourceSize(size_t size) noexcept { sourceSize_ = size; }
 
 private:
     Document() noexcept;
@@ -391,13 +372,7 @@ private:
     std::vector<std::string> textContentElements_;  // sorted
     std::vector<NamespaceBinding> selectionNamespaces_;
     XPathView* view_ = nullptr;
-    mutable size_t serializedSizeHint_ = 0;
-    mutable bool serializedSizeKnown_ = false;
-    enum class Kept : unsigned char { Nothing, Bytes, Measure };
-    mutable Kept kept_ = Kept::Nothing;
-    mutable std::string keptBytes_;
-    mutable TextMeasure keptMeasure_;
-    mutable std::uint64_t keptGeneration_ = 0;
+    size_t sourceSize_ = 0;
 };
 
 // The accessors every walk over a tree calls at each node, inline.

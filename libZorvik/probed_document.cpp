@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/node.h"
+#include "libZorvik/kept_text.h"
 #include "plinth/utf8_validity.h"
 
 namespace zorvik {
@@ -20,6 +21,7 @@ bool ProbedDocument::storeInto(CZorvik_DomDoc& doc, const char* xml,
         return false;
     // As after every load: the standalone flag is off.
     document_->setStandalone(false);
+    kept_text::forget(doc);
     if (doc.m_pXMLdata != nullptr) doc.m_pXMLdata->release();
     doc.m_pXMLdata = document_;
     document_ = nullptr;
