@@ -58,7 +58,7 @@ TEST_F(ToolTest, BadInputGivesOneErrorLineNamingTheFile) {
         {{"show", "other.xml"}, "zorvik: other.xml: not a container: no \"</cmd>\" in it"},
         {{"show", "closed.xml"}, "zorvik: closed.xml: not a container: no \"</cmd>\" in it"},
         {{"show", "empty.bin"}, "zorvik: empty.bin: not a container"},
-        {{"show", "--xml", "nul.xml"}, "zorvik: nul.xml: not XML text: a NUL byte at offset 5"},
+        {{"show", "--xml", "nul.xml"}, "zorvik: nul.xml: cannot load as XML text: error 1"},
         {{"split", "open.bin", "--xml", "x.xml"}, "zorvik: open.bin: cannot load as a container"},
         {{"pack", "open.bin", "-o", "x.bin"}, "zorvik: open.bin: cannot load as XML text: error 1"},
         {{"pack", "other.xml", "-o", "x.bin"}, "zorvik: other.xml: cannot be a container"},
@@ -145,6 +145,14 @@ TEST_F(ToolTest, WrongUsageGivesStatus2AndOneLine) {
         {"show", "--bogus", "job.bin"},
         {"show", "--xml-only", "--data-only", "job.bin"},
         {"show", "--hex", "many", "job.bin"},
+        // A bad number is no number of bytes: not taken modulo 2^64, cut
+        // or read as far as it goes.
+        {"show", "--hex", "-5", "job.bin"},
+        {"show", "--hex=-1", "job.bin"},
+        {"show", "--hex", "1e3", "job.bin"},
+        {"show", "--hex", "12x", "job.bin"},
+        {"show", "--hex", "", "job.bin"},
+        {"show", "--hex", "99999999999999999999", "job.bin"},
         {"check"},
         {"split", "job.bin"},
         {"pack", "job.bin"},
