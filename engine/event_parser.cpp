@@ -52,9 +52,9 @@ struct EventParser::Build {
     bool abandoned = false;  // the loader would have to judge the text itself
     unsigned long end = 0;
     streaming::DoctypeCapture doctype;
-    bool doctypeRead = false;  // a declaration the loader reads in a parse like this one
+    bool doctypeRead = false;     // a declaration the loader reads in a parse like this one
     bool nestedEntities = false;  // an entity's text refers to another entity
-    unsigned long errors = 0;  // errors and warnings of the parse so far, of every kind
+    unsigned long errors = 0;     // errors and warnings of the parse so far, of every kind
     // The expansion under way: its text, while it is text alone.
     std::vector<Piece> pending;
     bool pendingPlain = true;
@@ -70,7 +70,8 @@ struct EventParser::Build {
     // libxml2's entities as they were, before the document is freed.
     void restoreEntities() noexcept {
         for (auto& kept : expansions) {
-            if (kept.second.entity->children == &keptExpansion) kept.second.entity->children = nullptr;
+            if (kept.second.entity->children == &keptExpansion)
+                kept.second.entity->children = nullptr;
         }
     }
 };
@@ -316,8 +317,7 @@ struct EventDispatch {
         xmlSAX2StartDocument(ctx);
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr) return;
-        buildStep(*parser,
-                  [&](EventParser::Build& build) { notePrologEnd(*parser, build, ctx); });
+        buildStep(*parser, [&](EventParser::Build& build) { notePrologEnd(*parser, build, ctx); });
     }
 
     static void internalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId,
@@ -408,7 +408,7 @@ struct EventDispatch {
         noteForBuild(ctx, *error);
         if (error->level < XML_ERR_ERROR || error->domain == XML_FROM_NAMESPACE) return;
         if (EventParser* parser = liveParserOf(ctx))
-            parser->noteError(error->code, error->level == XML_ERR_FATAL);
+            parser->noteError(error->code, error->level == XML_ERR_FATAL, error);
     }
 
     static void configure(xmlSAXHandler* sax) {
@@ -611,13 +611,21 @@ long EventParser::parserError() const noexcept {
 }
 
 // The parse ends with its first fatal error; a lesser error counts only without one.
-void EventParser::noteError(long code, bool fatal) noexcept {
+void EventParser::noteError(long code, bool fatal, const xmlError* error) noexcept {
     // libxml2's own amplification and loop check: refused as ours is.
     if (code == XML_ERR_ENTITY_LOOP) entityLimitExceeded_ = true;
     if (code == XML_ERR_NO_MEMORY) outOfMemory_ = true;
     if (error_ == 0 || (fatal && !errorIsFatal_)) {
         error_ = code;
         errorIsFatal_ = fatal;
+    }
+    diagnostic_.message.clear();
+    if (error != nullptr) {
+        try {
+            diagnostic_ = diagnosticOf(*error);
+        } catch (...) {  // only the words are lost
+            diagnostic_.message.clear();
+        }
     }
     handler_->parseErrorOccurred(*this, code);
 }

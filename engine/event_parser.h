@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/node.h"
+#include "engine/parse_diagnostic.h"
 
 struct _xmlParserCtxt;
 
@@ -70,6 +71,9 @@ public:
     unsigned long columnNumber() const noexcept;
     // The error the parse ended with, or 0.
     long parserError() const noexcept;
+    // During parseErrorOccurred: libxml2's words and place for that error;
+    // no message for a stop of this parser's own (memory, entity limit).
+    const ParseDiagnostic& errorDiagnostic() const noexcept { return diagnostic_; }
     // The parse was stopped because entities expanded past the limit (or
     // refer to themselves).
     bool entityLimitExceeded() const noexcept { return entityLimitExceeded_; }
@@ -80,12 +84,13 @@ private:
     friend struct EventDispatch;
     struct Build;
 
-    void noteError(long code, bool fatal) noexcept;
+    void noteError(long code, bool fatal, const _xmlError* error = nullptr) noexcept;
     void halt(long code) noexcept;
 
     _xmlParserCtxt* context_ = nullptr;
     EventHandler* handler_ = nullptr;
-    std::string qualifiedName_;  // reused for prefixed names
+    std::string qualifiedName_;   // reused for prefixed names
+    ParseDiagnostic diagnostic_;  // of the error being reported
     long error_ = 0;
     bool errorIsFatal_ = false;
     bool halted_ = false;   // no further events

@@ -46,6 +46,8 @@ struct ParseSession {
     streaming::DoctypeCapture doctype;
     long fatalError = 0;
     long firstError = 0;
+    ParseDiagnostic fatalDiagnostic;  // the first fatal error that says why
+    ParseDiagnostic firstDiagnostic;  // the first error that says why
     // An entity was referenced whose text lies in a DTD that is never read:
     // its text would be lost without a trace.
     bool unreadEntity = false;
@@ -63,6 +65,20 @@ void recordError(void* ctx, xmlErrorPtr error) {
     if (error->code == XML_WAR_UNDECLARED_ENTITY) session.unreadEntity = true;
     if (error->level == XML_ERR_FATAL && session.fatalError == 0) session.fatalError = error->code;
     if (error->level >= XML_ERR_ERROR && session.firstError == 0) session.firstError = error->code;
+    // Where and why, for the record of a refused text. Names are taken as
+    // written: a namespace error refuses nothing, and says nothing of why.
+    if (error->level < XML_ERR_ERROR || error->domain == XML_FROM_NAMESPACE) return;
+    try {
+        if (error->level == XML_ERR_FATAL && session.fatalDiagnostic.message.empty())
+            session.fatalDiagnostic = diagnosticOf(*error);
+        if (session.firstDiagnostic.message.empty()) session.firstDiagnostic = diagnosticOf(*error);
+    } catch (...) {  // only the words are lost
+    }
+}
+
+const ParseDiagnostic& diagnosticFor(const ParseSession& session) {
+    return !session.fatalDiagnostic.message.empty() ? session.fatalDiagnostic
+                                                    : session.firstDiagnostic;
 }
 
 void stopForMemory(void* ctx) {
@@ -238,14 +254,14 @@ ParseResult parseValidating(const unsigned char* bytes, int length, unsigned lon
     xmlParseDocument(ctxt);
     if (ctxt->errNo == XML_ERR_NO_MEMORY) session.outOfMemory = true;
     if (!ctxt->wellFormed || session.outOfMemory || ctxt->myDoc == nullptr)
-        return {{}, failureCode(session, *ctxt)};
+        return {{}, failureCode(session, *ctxt), diagnosticFor(session)};
     session.builder.startDocument();
     importTree(*ctxt->myDoc, session.builder);
     takeDeclarations(*ctxt->myDoc, stream, session.builder.document());
-    long invalid = 0;
-    if (!ctxt->valid)
-        invalid = session.firstError != 0 ? session.firstError : long{XML_ERR_INTERNAL_ERROR};
-    return {session.builder.finish(), invalid};
+    if (ctxt->valid) return {session.builder.finish(), 0};
+    const long invalid =
+        session.firstError != 0 ? session.firstError : long{XML_ERR_INTERNAL_ERROR};
+    return {session.builder.finish(), invalid, diagnosticFor(session)};
 }
 
 ParseResult parse(const unsigned char* bytes, int length, unsigned long options) {
@@ -261,7 +277,7 @@ ParseResult parse(const unsigned char* bytes, int length, unsigned long options)
     if (session.needsValidation && !session.outOfMemory)
         return parseValidating(bytes, length, options, session);
     if (!ctxt->wellFormed || session.outOfMemory || ctxt->myDoc == nullptr)
-        return {{}, failureCode(session, *ctxt)};
+        return {{}, failureCode(session, *ctxt), diagnosticFor(session)};
     if (session.unreadEntity) return {{}, kUnreadEntity};
     takeDeclarations(*ctxt->myDoc, session, session.builder.document());
     return {session.builder.finish(), 0};

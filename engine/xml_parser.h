@@ -5,8 +5,10 @@
 #define ZORVIK_ENGINE_XML_PARSER_H
 
 #include <cstddef>
+#include <utility>
 
 #include "engine/node.h"
+#include "engine/parse_diagnostic.h"
 
 namespace zorvik {
 namespace engine {
@@ -26,8 +28,14 @@ constexpr long kEntityLimitExceeded = 89;
 constexpr long kUnreadEntity = 27;
 
 struct ParseResult {
+    ParseResult() = default;
+    ParseResult(Ref<Document> parsed, long code, ParseDiagnostic why = ParseDiagnostic())
+        : document(std::move(parsed)), error(code), diagnostic(std::move(why)) {}
+
     Ref<Document> document;  // null when the text is no well-formed XML
     long error = 0;          // libxml2's error number; beside a document: the DTD refused it
+    // With an error: the first fatal error, else the first error, libxml2 reported.
+    ParseDiagnostic diagnostic;
 };
 
 // Parses exactly `length` bytes; an empty buffer is error 4.

@@ -118,8 +118,16 @@ void store(Ref<Document> document, Document*& slot) {
     slot = document.leak();
 }
 
+// Where and why libxml2 refused the text, for those who read the log.
+void logParseDiagnostic(const zorvik::engine::ParseDiagnostic& diagnostic) {
+    if (diagnostic.message.empty()) return;
+    ZV_LOG('d', 0, "XML parse error at line %d, column %d: %s", diagnostic.line, diagnostic.column,
+           diagnostic.message.c_str());
+}
+
 // The end of both loads: only a document without an error is kept.
 bool storeLoaded(zorvik::engine::ParseResult result, Document*& slot) {
+    logParseDiagnostic(result.diagnostic);
     if (result.error == zorvik::engine::kEntityLimitExceeded)
         ZV_LOG('e', 0, "Entity expansion past the limit.");
     if (result.error == zorvik::engine::kUnreadEntity)

@@ -49,9 +49,13 @@ void zorvik_SaxDelegate::didEndElement(EventParser& parser, const char* name) no
     state_.isParseFailed = true;
 }
 
-void zorvik_SaxDelegate::parseErrorOccurred(EventParser&, long code) noexcept {
+void zorvik_SaxDelegate::parseErrorOccurred(EventParser& parser, long code) noexcept {
     // Trailing application data always produces an error: level 'd' only.
     ZV_LOG('d', 0, "NSXMLParser parseErrorOccurred[%ld]", code);
+    const zorvik::engine::ParseDiagnostic& diagnostic = parser.errorDiagnostic();
+    if (!diagnostic.message.empty())
+        ZV_LOG('d', 0, "XML parse error at line %d, column %d: %s", diagnostic.line,
+               diagnostic.column, diagnostic.message.c_str());
     state_.isParseFailed = true;
 }
 
