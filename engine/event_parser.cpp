@@ -22,27 +22,11 @@
 namespace zorvik {
 namespace engine {
 
-namespace {
-
-// What an entity's children point to once its text is kept here: libxml2
-// then reports a later reference to it instead of parsing its text again.
-// Nothing is ever read from it or written to it.
-xmlNode keptExpansion;
-
-}  // namespace
-
 // The document built along the parse, up to the end of the first top-level element.
 struct EventParser::Build {
     explicit Build(unsigned long loadOptions)
         : preserveCDATA((loadOptions & kPreserveCDATA) != 0),
           validate((loadOptions & kValidate) != 0) {}
-
-    // A piece of an entity's text as its expansion delivered it.
-    struct Piece {
-        std::string text;
-        streaming::BlankContext context;
-        bool blank;
-    };
 
     TreeBuilder builder;
     const bool preserveCDATA;
@@ -56,16 +40,21 @@ struct EventParser::Build {
     bool nestedEntities = false;  // an entity's text refers to another entity
     unsigned long errors = 0;     // errors and warnings of the parse so far, of every kind
     // The expansion under way: its text, while it is text alone.
-    std::vector<Piece> pending;
+    std::string pending;
     bool pendingPlain = true;
     // Entities whose text is plain and was expanded without a fault, by the
     // name libxml2 reports their references with (the entity's own): a later
     // reference replays it.
     struct Expansion {
         xmlEntityPtr entity;
-        std::vector<Piece> pieces;
+        std::string text;  // content, blanks included
     };
     std::unordered_map<const xmlChar*, Expansion> expansions;
+    // What an entity's children point to once its text is kept here: libxml2
+    // then reports a later reference to it instead of parsing its text
+    // again. Nothing is ever read from it or written to it, and every entity
+    // gets its own children back before the parse's document goes.
+    xmlNode keptExpansion{};
 
     // libxml2's entities as they were, before the document is freed.
     void restoreEntities() noexcept {
@@ -211,29 +200,27 @@ struct EventDispatch {
         if (parser == nullptr) return;
         const auto& ctxt = *static_cast<xmlParserCtxtPtr>(ctx);
         EventParser::Build* kept = parser->build_.get();
-        if (ctx == parser->context_ || kept == nullptr) {
+        const bool ownInput = ctx == parser->context_;
+        if (ownInput || kept == nullptr) {
             buildStep(*parser, [&](EventParser::Build& build) {
-                streaming::characters(build.builder, ctxt, text, length);
+                streaming::characters(build.builder, ctxt, text, length, ownInput);
             });
             return;
         }
-        // Inside an entity's text: kept for its later references, also once
-        // the build has ended, since they are then still only reported.
-        const bool blank = streaming::isBlank(text, length);
-        const streaming::BlankContext context =
-            blank ? streaming::blankContextOf(ctxt) : streaming::BlankContext();
+        // Inside an entity's text, which is content: kept for its later
+        // references, also once the build has ended, since they are then
+        // still only reported.
         const char* data = reinterpret_cast<const char*>(text);
         const size_t size = static_cast<size_t>(length);
         if (kept->pendingPlain) {
             try {
-                kept->pending.push_back({std::string(data, size), context, blank});
+                kept->pending.append(data, size);
             } catch (...) {
                 kept->pendingPlain = false;
             }
         }
-        buildStep(*parser, [&](EventParser::Build& build) {
-            streaming::characters(build.builder, context, data, size, blank);
-        });
+        buildStep(*parser,
+                  [&](EventParser::Build& build) { build.builder.text(data, size, false); });
     }
 
     // libxml2 has expanded a reference to an entity (its text went through
@@ -251,9 +238,8 @@ struct EventDispatch {
         const auto kept = build->expansions.find(name);
         if (kept != build->expansions.end()) {
             buildStep(*parser, [&](EventParser::Build& building) {
-                for (const EventParser::Build::Piece& piece : kept->second.pieces)
-                    streaming::characters(building.builder, piece.context, piece.text.data(),
-                                          piece.text.size(), piece.blank);
+                const std::string& text = kept->second.text;
+                if (!text.empty()) building.builder.text(text.data(), text.size(), false);
             });
         } else if (build->pendingPlain && build->errors == 0 && ctxt->myDoc != nullptr) {
             xmlEntityPtr entity = xmlGetDocEntity(ctxt->myDoc, name);
@@ -264,7 +250,7 @@ struct EventDispatch {
                 try {
                     build->expansions.emplace(
                         name, EventParser::Build::Expansion{entity, std::move(build->pending)});
-                    entity->children = &keptExpansion;
+                    entity->children = &build->keptExpansion;
                 } catch (...) {  // then libxml2 parses the text again at each reference
                 }
             }
@@ -272,8 +258,6 @@ struct EventDispatch {
         build->pending.clear();
         build->pendingPlain = true;
     }
-
-    static void ignoreWhitespace(void*, const xmlChar*, int) {}
 
     static void cdataBlock(void* ctx, const xmlChar* text, int length) {
         EventParser* parser = liveParserOf(ctx);
@@ -349,6 +333,8 @@ struct EventDispatch {
                 build.abandoned = true;
                 return;
             }
+            if (ctxt->myDoc != nullptr)
+                streaming::takeDeclaredContent(ctxt->myDoc->intSubset, build.builder.document());
             build.doctypeRead = true;
         });
     }
@@ -378,7 +364,7 @@ struct EventDispatch {
 
     static void buildInto(xmlSAXHandler* sax) {
         sax->characters = &characters;
-        sax->ignorableWhitespace = &ignoreWhitespace;
+        sax->ignorableWhitespace = &characters;  // libxml2 then never judges blanks itself
         sax->cdataBlock = &cdataBlock;
         sax->comment = &comment;
         sax->processingInstruction = &processingInstruction;

@@ -224,6 +224,10 @@ protected:
     void releaseOwned(Node*& pending) noexcept override;
     // Appends to a node being built (parsed or copied); throws std::bad_alloc.
     void appendChild(Ref<Node> child);
+    // Puts `count` parentless nodes among the children of a node being built,
+    // in one pass: nodes[i] goes behind the first before[i] of the present
+    // children (before ascending). Throws std::bad_alloc.
+    void insertBuilt(Ref<Node>* nodes, const size_t* before, size_t count);
     // A parentless `child` takes the place of all children, which go.
     void replaceAllChildren(Node* child) noexcept;
     friend class Node;         // copy

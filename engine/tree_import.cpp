@@ -35,10 +35,16 @@ void importNode(const xmlNode& node, TreeBuilder& builder) {
                 attributeValue(*attribute));
         break;
     case XML_TEXT_NODE:
-    case XML_CDATA_SECTION_NODE:
-        builder.text(chars(node.content), std::strlen(chars(node.content)),
-                     node.type == XML_CDATA_SECTION_NODE);
+    case XML_CDATA_SECTION_NODE: {
+        const char* text = chars(node.content);
+        const size_t length = std::strlen(text);
+        if (node.type == XML_TEXT_NODE && node._private != nullptr &&
+            *static_cast<const size_t*>(node._private) == length)
+            builder.blankText(text, length);
+        else
+            builder.text(text, length, node.type == XML_CDATA_SECTION_NODE);
         break;
+    }
     case XML_COMMENT_NODE: builder.comment(chars(node.content)); break;
     case XML_PI_NODE: builder.processingInstruction(chars(node.name), chars(node.content)); break;
     default:  // the DTD, entity references

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,9 +27,10 @@ static_assert(kUnreadEntity == XML_WAR_UNDECLARED_ENTITY, "libxml2's number");
 
 namespace {
 
-// Never XML_PARSE_HUGE: libxml2's depth and entity amplification limits stay on.
-constexpr int kParserOptions =
-    XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOENT;
+// Never XML_PARSE_HUGE: libxml2's depth and entity amplification limits stay
+// on. Blanks reach the builder, whose rule of indentation judges them.
+constexpr int kParserOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOENT;
+constexpr int kValidatingOptions = kParserOptions | XML_PARSE_DTDVALID;
 
 // One parse: the builder and what the parse reported, reached from libxml2's
 // callbacks through the context's _private (inherited by entity contexts).
@@ -48,6 +50,8 @@ struct ParseSession {
     long firstError = 0;
     ParseDiagnostic fatalDiagnostic;  // the first fatal error that says why
     ParseDiagnostic firstDiagnostic;  // the first error that says why
+    // The lengths that mark the validating parse's text nodes of written blanks.
+    std::deque<size_t> blankLengths;
     // An entity was referenced whose text lies in a DTD that is never read:
     // its text would be lost without a trace.
     bool unreadEntity = false;
@@ -117,10 +121,11 @@ void endElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
 
 void characters(void* ctx, const xmlChar* text, int length) {
     const auto& ctxt = *static_cast<xmlParserCtxtPtr>(ctx);
-    build(ctx, [&](TreeBuilder& builder) { streaming::characters(builder, ctxt, text, length); });
+    const bool ownInput = sessionOf(ctx).entities->isMainContext(&ctxt);
+    build(ctx, [&](TreeBuilder& builder) {
+        streaming::characters(builder, ctxt, text, length, ownInput);
+    });
 }
-
-void ignoreWhitespace(void*, const xmlChar*, int) {}
 
 void cdataBlock(void* ctx, const xmlChar* text, int length) {
     const bool cdata = sessionOf(ctx).preserveCDATA;
@@ -172,7 +177,13 @@ void ignoreReference(void*, const xmlChar*) {}
 void decideOnSubset(void* ctx, const xmlChar*, const xmlChar* externalId, const xmlChar* systemId) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     ParseSession& session = sessionOf(ctx);
-    session.doctype.keepText(*ctxt);
+    build(ctx, [&](TreeBuilder& builder) {
+        session.doctype.keepText(*ctxt);
+        // The root is yet to start: its blanks and its descendants' are
+        // judged by the declarations too.
+        if (ctxt->myDoc != nullptr)
+            streaming::takeDeclaredContent(ctxt->myDoc->intSubset, builder.document());
+    });
     const bool complete =
         externalId == nullptr && systemId == nullptr && !session.entities->missedParameterEntity();
     if (session.validate && complete && ctxt->myDoc != nullptr &&
@@ -217,7 +228,7 @@ void streamInto(xmlSAXHandler& sax) {
     sax.startElementNs = startElement;
     sax.endElementNs = endElement;
     sax.characters = characters;
-    sax.ignorableWhitespace = ignoreWhitespace;
+    sax.ignorableWhitespace = characters;  // libxml2 then never judges blanks itself
     sax.cdataBlock = cdataBlock;
     sax.startDocument = startDocument;
     sax.internalSubset = internalSubset;
@@ -243,19 +254,51 @@ long failureCode(const ParseSession& session, const xmlParserCtxt& ctxt) {
     return ctxt.errNo != 0 ? ctxt.errNo : XML_ERR_INTERNAL_ERROR;
 }
 
-// libxml2 builds and validates its own tree, which is then imported.
+// ---- the validating parse: libxml2 builds and validates its own tree, with
+// every blank in it, which is then imported
+
+// Each text node of libxml2's tree made of blanks written as such is marked
+// with the length they gave it; text joined to it otherwise (an entity's,
+// which libxml2 copies in without an event) leaves the length behind.
+void markedCharacters(void* ctx, const xmlChar* text, int length) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    xmlNode* parent = ctxt->node;
+    xmlNode* before = parent != nullptr ? parent->last : nullptr;
+    xmlSAX2Characters(ctx, text, length);
+    if (parent == nullptr || parent->last == nullptr || parent->last->type != XML_TEXT_NODE) return;
+    xmlNode& node = *parent->last;
+    ParseSession& session = sessionOf(ctx);
+    const bool written =
+        streaming::isWrittenBlank(*ctxt, text, length, session.entities->isMainContext(ctxt));
+    if (!written) {
+        node._private = nullptr;
+    } else if (&node != before) {
+        try {
+            session.blankLengths.push_back(static_cast<size_t>(length));
+            node._private = &session.blankLengths.back();
+        } catch (...) {
+            stopForMemory(ctx);
+        }
+    } else if (node._private != nullptr) {
+        *static_cast<size_t*>(node._private) += static_cast<size_t>(length);
+    }
+}
+
 ParseResult parseValidating(const unsigned char* bytes, int length, unsigned long options,
                             const ParseSession& stream) {
     ParseSession session(options);
-    ParserContext context(bytes, length, kParserOptions | XML_PARSE_DTDVALID, session);
+    ParserContext context(bytes, length, kValidatingOptions, session);
     xmlParserCtxtPtr ctxt = context.get();
     if (ctxt == nullptr) return {{}, XML_ERR_NO_MEMORY};
+    ctxt->sax->characters = markedCharacters;
+    ctxt->sax->ignorableWhitespace = markedCharacters;
     if (!session.preserveCDATA) ctxt->sax->cdataBlock = xmlSAX2Characters;
     xmlParseDocument(ctxt);
     if (ctxt->errNo == XML_ERR_NO_MEMORY) session.outOfMemory = true;
     if (!ctxt->wellFormed || session.outOfMemory || ctxt->myDoc == nullptr)
         return {{}, failureCode(session, *ctxt), diagnosticFor(session)};
     session.builder.startDocument();
+    streaming::takeDeclaredContent(ctxt->myDoc->intSubset, session.builder.document());
     importTree(*ctxt->myDoc, session.builder);
     takeDeclarations(*ctxt->myDoc, stream, session.builder.document());
     if (ctxt->valid) return {session.builder.finish(), 0};

@@ -48,7 +48,7 @@ TEST(EngineParse, WhitespaceBetweenElementsIsDropped) {
         {"<cmd>\n  <a/>\n  <b/>\n</cmd>", 2, ""},
         {"<cmd>   </cmd>", 1, "   "},            // the only content
         {"<cmd>x <a/> <b/> </cmd>", 5, "x   "},  // mixed content
-        {"<cmd> <a/>y</cmd>", 2, "y"},           // before the first text it goes
+        {"<cmd> <a/>y</cmd>", 3, " y"},          // the element holds text: they stay
         {"<cmd xml:space=\"preserve\"> <a/> </cmd>", 3, "  "},
         {"<cmd>\r\n<a/>\r\n</cmd>", 1, ""},
         {"<cmd><a> <!--c--> </a></cmd>", 1, ""},
