@@ -44,6 +44,10 @@ std::vector<std::string> textContentElements(const xmlDtd& subset) {
 
 }  // namespace
 
+bool isDeclarablePrefix(const xmlChar* prefix) noexcept {
+    return prefix == nullptr || xmlValidateNCName(prefix, 0) == 0;
+}
+
 bool isWrittenBlank(const xmlParserCtxt& ctxt, const xmlChar* text, int length,
                     bool ownInput) noexcept {
     if (!ownInput) return false;
@@ -64,6 +68,7 @@ void startElement(TreeBuilder& builder, const xmlChar* localname, const xmlChar*
                    static_cast<size_t>(attributeCount - defaultedCount));
     for (int i = 0; i < namespaceCount; ++i) {
         const xmlChar* declaredPrefix = namespaces[2 * i];
+        if (!isDeclarablePrefix(declaredPrefix)) continue;
         builder.addNamespace(declaredPrefix != nullptr ? chars(declaredPrefix) : "",
                              chars(namespaces[2 * i + 1]));
     }

@@ -24,6 +24,13 @@ namespace streaming {
 bool isWrittenBlank(const xmlParserCtxt& ctxt, const xmlChar* text, int length,
                     bool ownInput) noexcept;
 
+// A prefix a namespace declaration written in a start tag can bind (none, for
+// the default namespace). A default of the DTD named like a declaration of
+// another prefix ("xmlns::") is bound by libxml2 all the same; written out it
+// would read back as an attribute, so it is left out like every other value
+// defaulted from the DTD.
+bool isDeclarablePrefix(const xmlChar* prefix) noexcept;
+
 // Each step may throw std::bad_alloc.
 void startElement(TreeBuilder& builder, const xmlChar* localname, const xmlChar* prefix,
                   int namespaceCount, const xmlChar** namespaces, int attributeCount,

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/streaming_build.h"
+
 namespace zorvik {
 namespace engine {
 
@@ -25,8 +27,10 @@ void importNode(const xmlNode& node, TreeBuilder& builder) {
         builder.startElement(
             qualifiedName(node.ns != nullptr ? node.ns->prefix : nullptr, node.name));
         for (const xmlNs* declaration = node.nsDef; declaration != nullptr;
-             declaration = declaration->next)
-            builder.addNamespace(chars(declaration->prefix), chars(declaration->href));
+             declaration = declaration->next) {
+            if (streaming::isDeclarablePrefix(declaration->prefix))
+                builder.addNamespace(chars(declaration->prefix), chars(declaration->href));
+        }
         for (const xmlAttr* attribute = node.properties; attribute != nullptr;
              attribute = attribute->next)
             builder.addAttribute(
