@@ -10,12 +10,19 @@ LIST holds one path a line. OUTPUT gets, for each path, "FILE <path>" and
 then "E <name> <text as UTF-8 in hex>" for each element in document order,
 or "SKIP <path>" when lxml does not read it.
 """
+import re
 import sys
 
 from lxml import etree
 
 SPACE = "{http://www.w3.org/XML/1998/namespace}space"
 BLANKS = " \t\n\r"
+
+# Blanks that lxml hands over like written ones, while the loader takes them
+# for content: a character reference, a CDATA section, an entity's text. A
+# file holding one is left out rather than judged wrongly.
+UNTOLD = re.compile(rb"&#(x0*(20|9|a|d)|0*(32|9|10|13));|<!\[CDATA\[[ \t\r\n]*\]\]>|<!ENTITY",
+                    re.IGNORECASE)
 
 
 def declared_text_content(tree):
@@ -70,6 +77,9 @@ def main():
     with open(sys.argv[2], "w", encoding="utf-8") as out:
         for path in paths:
             try:
+                with open(path, "rb") as raw:
+                    if UNTOLD.search(raw.read()):
+                        raise ValueError("blanks whose writing lxml does not tell")
                 tree = etree.parse(path, parser)
                 texts = element_texts(tree)
             except Exception:  # not read: the comparison leaves it out
