@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/load_policy.h"
 #include "engine/streaming_build.h"
 #include "engine/tree_builder.h"
 #include "engine/xml_parser.h"
@@ -24,13 +25,10 @@ namespace engine {
 
 // The document built along the parse, up to the end of the first top-level element.
 struct EventParser::Build {
-    explicit Build(unsigned long loadOptions)
-        : preserveCDATA((loadOptions & kPreserveCDATA) != 0),
-          validate((loadOptions & kValidate) != 0) {}
+    explicit Build(unsigned long loadOptions) : policy(loadOptions) {}
 
     TreeBuilder builder;
-    const bool preserveCDATA;
-    const bool validate;
+    const LoadPolicy policy;  // the loader's, which this build stands in for
     bool started = false;    // the first top-level element has started
     bool finished = false;   // it has ended, cleanly, `end` bytes into the buffer
     bool abandoned = false;  // the loader would have to judge the text itself
@@ -264,7 +262,7 @@ struct EventDispatch {
         if (parser == nullptr) return;
         noteMarkupInExpansion(*parser, ctx);
         buildStep(*parser, [&](EventParser::Build& build) {
-            streaming::cdataBlock(build.builder, text, length, build.preserveCDATA);
+            streaming::cdataBlock(build.builder, text, length, build.policy.preservesCData());
         });
     }
 
@@ -314,9 +312,8 @@ struct EventDispatch {
         });
     }
 
-    // After the internal subset; the external one is never read. The loader
-    // validates a document whose whole DTD is its internal subset and declares
-    // elements: such a document is left to it.
+    // After the internal subset; the external one is never read. A document
+    // the load policy judges by validation is left to the loader.
     static void externalSubset(void* ctx, const xmlChar*, const xmlChar* externalId,
                                const xmlChar* systemId) {
         EventParser* parser = liveParserOf(ctx);
@@ -324,17 +321,13 @@ struct EventDispatch {
         const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
         buildStep(*parser, [&](EventParser::Build& build) {
             build.doctype.keepText(*ctxt);
-            const bool complete = externalId == nullptr && systemId == nullptr &&
-                                  parser->entities_ != nullptr &&
-                                  !parser->entities_->missedParameterEntity();
-            if ((build.validate && complete && ctxt->myDoc != nullptr &&
-                 streaming::declaresElements(ctxt->myDoc->intSubset)) ||
-                build.doctype.text().empty()) {
+            if (parser->entities_ == nullptr ||
+                build.policy.validates(*ctxt, externalId, systemId, *parser->entities_) ||
+                build.doctype.text().empty() ||
+                !LoadPolicy::takeDeclaredContent(*ctxt, build.builder.document())) {
                 build.abandoned = true;
                 return;
             }
-            if (ctxt->myDoc != nullptr)
-                streaming::takeDeclaredContent(ctxt->myDoc->intSubset, build.builder.document());
             build.doctypeRead = true;
         });
     }
@@ -520,24 +513,8 @@ bool EventParser::buildDocument(unsigned long loadOptions) noexcept {
 Ref<Document> EventParser::takeDocument(unsigned long& end) noexcept {
     end = 0;
     if (build_ == nullptr || !build_->finished || build_->abandoned) return {};
-    const xmlDoc* parsed = context_->myDoc;
-    if (parsed == nullptr) return {};
     Document& document = build_->builder.document();
-    const xmlChar* encoding = parsed->encoding;
-    if (encoding == nullptr) encoding = context_->encoding;
-    if (encoding == nullptr && context_->inputNr > 0 && context_->inputTab[0] != nullptr)
-        encoding = context_->inputTab[0]->encoding;
-    if ((parsed->version != nullptr &&
-         !document.setVersion(reinterpret_cast<const char*>(parsed->version))) ||
-        (encoding != nullptr &&
-         !document.setCharacterEncoding(reinterpret_cast<const char*>(encoding))))
-        return {};
-    document.setStandalone(parsed->standalone == 1);
-    try {
-        streaming::takeDoctype(*parsed, build_->doctype, document);
-    } catch (...) {
-        return {};
-    }
+    if (!LoadPolicy::takeDeclarations(*context_, build_->doctype, document)) return {};
     document.noteSourceSize(build_->end);
     end = build_->end;
     build_->finished = false;  // taken

@@ -47,7 +47,7 @@ public:
     EventParser& operator=(const EventParser&) = delete;
 
     // Makes the parser over a private copy of the bytes; false when it cannot be made.
-    bool open(const unsigned char* data, unsigned long size) noexcept;
+    [[nodiscard]] bool open(const unsigned char* data, unsigned long size) noexcept;
     // Runs the whole parse; every event reaches handler before it returns.
     // True when the parse ended without error.
     bool parse(EventHandler& handler) noexcept;
@@ -61,10 +61,10 @@ public:
     // no entity whose text refers to another, no encoding to convert and no
     // error before that end. False when the parser is not open or memory
     // runs out; the events the handler gets are the same either way.
-    bool buildDocument(unsigned long loadOptions) noexcept;
+    [[nodiscard]] bool buildDocument(unsigned long loadOptions) noexcept;
     // After parse(): that document, and in `end` the number of bytes up to
     // the end of that element; null when it could not be built so.
-    Ref<Document> takeDocument(unsigned long& end) noexcept;
+    [[nodiscard]] Ref<Document> takeDocument(unsigned long& end) noexcept;
 
     // Position in the document during an event, line counted from 1; 0 when unknown.
     unsigned long lineNumber() const noexcept;

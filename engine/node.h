@@ -313,9 +313,9 @@ public:
 
     // The XML declaration's values; an empty encoding means none was declared.
     const std::string& version() const noexcept { return version_; }
-    bool setVersion(std::string_view version) noexcept;
+    [[nodiscard]] bool setVersion(std::string_view version) noexcept;
     const std::string& characterEncoding() const noexcept { return encoding_; }
-    bool setCharacterEncoding(std::string_view encoding) noexcept;
+    [[nodiscard]] bool setCharacterEncoding(std::string_view encoding) noexcept;
     bool isStandalone() const noexcept { return standalone_; }
     void setStandalone(bool standalone) noexcept;
 

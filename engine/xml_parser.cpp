@@ -14,6 +14,7 @@
 
 #include "xml_setup/entity_budget.h"
 #include "xml_setup/libxml2_setup.h"
+#include "engine/load_policy.h"
 #include "engine/streaming_build.h"
 #include "engine/tree_builder.h"
 #include "engine/tree_import.h"
@@ -35,12 +36,10 @@ constexpr int kValidatingOptions = kParserOptions | XML_PARSE_DTDVALID;
 // One parse: the builder and what the parse reported, reached from libxml2's
 // callbacks through the context's _private (inherited by entity contexts).
 struct ParseSession {
-    explicit ParseSession(unsigned long options)
-        : preserveCDATA((options & kPreserveCDATA) != 0), validate((options & kValidate) != 0) {}
+    explicit ParseSession(unsigned long options) : policy(options) {}
 
     TreeBuilder builder;
-    const bool preserveCDATA;
-    const bool validate;
+    const LoadPolicy policy;
     bool needsValidation = false;  // the internal subset declares elements
     bool outOfMemory = false;
     const EntityBudget* entities = nullptr;
@@ -102,8 +101,6 @@ void build(void* ctx, Step&& step) {
     }
 }
 
-const char* chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
-
 // ---- the streaming parse: libxml2's events build our tree directly
 
 void startElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*,
@@ -128,7 +125,7 @@ void characters(void* ctx, const xmlChar* text, int length) {
 }
 
 void cdataBlock(void* ctx, const xmlChar* text, int length) {
-    const bool cdata = sessionOf(ctx).preserveCDATA;
+    const bool cdata = sessionOf(ctx).policy.preservesCData();
     build(ctx, [&](TreeBuilder& builder) { streaming::cdataBlock(builder, text, length, cdata); });
 }
 
@@ -170,10 +167,9 @@ void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data
 // A reference to an undeclared entity where libxml2 lets it pass adds nothing.
 void ignoreReference(void*, const xmlChar*) {}
 
-// Called after the internal subset: the external one is never loaded. A
-// subset that declares elements is enforced by the validating parse instead,
-// unless part of the DTD lies outside it (an external subset, a parameter
-// entity that was never loaded): a document is not judged by half its DTD.
+// Called after the internal subset: the external one is never loaded. Where
+// the load policy says the document is judged by validation, the validating
+// parse takes it over.
 void decideOnSubset(void* ctx, const xmlChar*, const xmlChar* externalId, const xmlChar* systemId) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     ParseSession& session = sessionOf(ctx);
@@ -181,13 +177,9 @@ void decideOnSubset(void* ctx, const xmlChar*, const xmlChar* externalId, const 
         session.doctype.keepText(*ctxt);
         // The root is yet to start: its blanks and its descendants' are
         // judged by the declarations too.
-        if (ctxt->myDoc != nullptr)
-            streaming::takeDeclaredContent(ctxt->myDoc->intSubset, builder.document());
+        if (!LoadPolicy::takeDeclaredContent(*ctxt, builder.document())) throw std::bad_alloc();
     });
-    const bool complete =
-        externalId == nullptr && systemId == nullptr && !session.entities->missedParameterEntity();
-    if (session.validate && complete && ctxt->myDoc != nullptr &&
-        streaming::declaresElements(ctxt->myDoc->intSubset)) {
+    if (session.policy.validates(*ctxt, externalId, systemId, *session.entities)) {
         session.needsValidation = true;
         xmlStopParser(ctxt);
     }
@@ -238,15 +230,6 @@ void streamInto(xmlSAXHandler& sax) {
     sax.externalSubset = decideOnSubset;
 }
 
-// The XML declaration's values and the document type declaration: as the
-// streaming parse found it in the input, else as libxml2 writes it back.
-void takeDeclarations(const xmlDoc& parsed, const ParseSession& stream, Document& document) {
-    if (parsed.version != nullptr) document.setVersion(chars(parsed.version));
-    if (parsed.encoding != nullptr) document.setCharacterEncoding(chars(parsed.encoding));
-    document.setStandalone(parsed.standalone == 1);
-    streaming::takeDoctype(parsed, stream.doctype, document);
-}
-
 long failureCode(const ParseSession& session, const xmlParserCtxt& ctxt) {
     if (session.outOfMemory) return XML_ERR_NO_MEMORY;
     if (session.entities->exceeded()) return kEntityLimitExceeded;
@@ -292,15 +275,17 @@ ParseResult parseValidating(const unsigned char* bytes, int length, unsigned lon
     if (ctxt == nullptr) return {{}, XML_ERR_NO_MEMORY};
     ctxt->sax->characters = markedCharacters;
     ctxt->sax->ignorableWhitespace = markedCharacters;
-    if (!session.preserveCDATA) ctxt->sax->cdataBlock = xmlSAX2Characters;
+    if (!session.policy.preservesCData()) ctxt->sax->cdataBlock = xmlSAX2Characters;
     xmlParseDocument(ctxt);
     if (ctxt->errNo == XML_ERR_NO_MEMORY) session.outOfMemory = true;
     if (!ctxt->wellFormed || session.outOfMemory || ctxt->myDoc == nullptr)
         return {{}, failureCode(session, *ctxt), diagnosticFor(session)};
     session.builder.startDocument();
-    streaming::takeDeclaredContent(ctxt->myDoc->intSubset, session.builder.document());
+    Document& document = session.builder.document();
+    if (!LoadPolicy::takeDeclaredContent(*ctxt, document)) return {{}, XML_ERR_NO_MEMORY};
     importTree(*ctxt->myDoc, session.builder);
-    takeDeclarations(*ctxt->myDoc, stream, session.builder.document());
+    if (!LoadPolicy::takeDeclarations(*ctxt, stream.doctype, document))
+        return {{}, XML_ERR_NO_MEMORY};
     if (ctxt->valid) return {session.builder.finish(), 0};
     const long invalid =
         session.firstError != 0 ? session.firstError : long{XML_ERR_INTERNAL_ERROR};
@@ -322,7 +307,8 @@ ParseResult parse(const unsigned char* bytes, int length, unsigned long options)
     if (!ctxt->wellFormed || session.outOfMemory || ctxt->myDoc == nullptr)
         return {{}, failureCode(session, *ctxt), diagnosticFor(session)};
     if (session.unreadEntity) return {{}, kUnreadEntity};
-    takeDeclarations(*ctxt->myDoc, session, session.builder.document());
+    if (!LoadPolicy::takeDeclarations(*ctxt, session.doctype, session.builder.document()))
+        return {{}, XML_ERR_NO_MEMORY};
     return {session.builder.finish(), 0};
 }
 

@@ -39,10 +39,10 @@ struct ParseResult {
 };
 
 // Parses exactly `length` bytes; an empty buffer is error 4.
-ParseResult parseDocument(const unsigned char* bytes, size_t length,
-                          unsigned long options) noexcept;
+[[nodiscard]] ParseResult parseDocument(const unsigned char* bytes, size_t length,
+                                        unsigned long options) noexcept;
 // Parses a file's bytes the same way.
-ParseResult parseDocumentFile(const char* path, unsigned long options) noexcept;
+[[nodiscard]] ParseResult parseDocumentFile(const char* path, unsigned long options) noexcept;
 
 }  // namespace engine
 }  // namespace zorvik

@@ -11,6 +11,7 @@
 #include "engine/node.h"
 #include "engine/xml_parser.h"
 #include "engine/xml_writer.h"
+#include "libZorvik/document_loading.h"
 #include "libZorvik/zorvik_Util.h"
 #include "plinth/os_depend.h"
 #include "libZorvik/xpath_selection.h"
@@ -23,12 +24,11 @@ using zorvik::engine::TextMeasure;
 
 namespace {
 
-// The engine's option sets, as the platform numbers them.
-constexpr unsigned long kLoadOptions =
-    zorvik::engine::kPreserveCDATA | zorvik::engine::kValidate;  // 0x1002000
+// The engine's serialize options, as the platform numbers them.
 constexpr unsigned long kSerializeOptions =
     zorvik::engine::kPrettyPrint | zorvik::engine::kIncludeContentTypeDeclaration;  // 0x60000
-static_assert(kLoadOptions == 0x1002000 && kSerializeOptions == 0x60000, "platform option values");
+static_assert(kSerializeOptions == 0x60000, "platform option value");
+using zorvik::adapter::kLoadOptions;
 
 // Serialized documents declare version and encoding only, and a "cmd" below
 // the root never ends like the root, which ends a container.
@@ -110,14 +110,6 @@ const char* containerFault(const TextMeasure& measure, const Document& document)
     return nullptr;
 }
 
-// Loads and creations happen once on a fresh wrapper; one called again
-// gives up the earlier document rather than leak it.
-void store(Ref<Document> document, Document*& slot) {
-    document->setStandalone(false);
-    if (slot != nullptr) slot->release();
-    slot = document.leak();
-}
-
 // Where and why libxml2 refused the text, for those who read the log.
 void logParseDiagnostic(const zorvik::engine::ParseDiagnostic& diagnostic) {
     if (diagnostic.message.empty()) return;
@@ -141,7 +133,7 @@ bool storeLoaded(zorvik::engine::ParseResult result, Document*& slot) {
                result.error);
         return false;
     }
-    store(std::move(result.document), slot);
+    zorvik::adapter::keepDocument(std::move(result.document), slot);
     return true;
 }
 
@@ -282,7 +274,7 @@ unsigned int CZorvik_DomDoc::CreateNewDocWrapper(const char* pRootName, const ch
         ZV_LOG('e', 0, "[NSXMLDocument initWithRootElement:] failed.");
         return zorvik::kFailed;
     }
-    store(std::move(document), m_pXMLdata);
+    zorvik::adapter::keepDocument(std::move(document), m_pXMLdata);
     return zorvik::kOk;
 }
 

@@ -1,6 +1,7 @@
 #include "libZorvik/zorvik_saxDoc.h"
 
 #include "libZorvik/document_end_probe.h"
+#include "libZorvik/document_loading.h"
 #include "libZorvik/probed_document.h"
 #include "engine/xml_parser.h"
 
@@ -10,14 +11,6 @@
 #include "common_api.h"
 
 using zorvik::engine::EventParser;
-
-namespace {
-
-// The load options of CZorvik_DomDoc, which the document built along the probe stands in for.
-constexpr unsigned long kLoadOptions =
-    zorvik::engine::kPreserveCDATA | zorvik::engine::kValidate;  // 0x1002000
-
-}  // namespace
 
 zorvik_SaxDelegate::~zorvik_SaxDelegate() { std::free(state_.rootElementName); }
 
