@@ -324,7 +324,7 @@ struct EventDispatch {
             if (parser->entities_ == nullptr ||
                 build.policy.validates(*ctxt, externalId, systemId, *parser->entities_) ||
                 build.doctype.text().empty() ||
-                !LoadPolicy::takeDeclaredContent(*ctxt, build.builder.document())) {
+                !LoadPolicy::takeDeclaredContent(*ctxt, build.builder)) {
                 build.abandoned = true;
                 return;
             }

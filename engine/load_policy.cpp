@@ -22,10 +22,11 @@ bool LoadPolicy::validates(const xmlParserCtxt& ctxt, const xmlChar* externalId,
            streaming::declaresElements(ctxt.myDoc->intSubset);
 }
 
-bool LoadPolicy::takeDeclaredContent(const xmlParserCtxt& ctxt, Document& document) noexcept {
-    if (ctxt.myDoc == nullptr) return true;
+bool LoadPolicy::takeDeclaredContent(const xmlParserCtxt& ctxt, TreeBuilder& builder) noexcept {
+    if (ctxt.myDoc == nullptr || ctxt.myDoc->intSubset == nullptr) return true;
     try {
-        streaming::takeDeclaredContent(ctxt.myDoc->intSubset, document);
+        streaming::takeDeclaredContent(ctxt.myDoc->intSubset, builder.document());
+        builder.noteDeclaredContent();
         return true;
     } catch (...) {
         return false;

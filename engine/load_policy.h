@@ -32,9 +32,10 @@ public:
                                  const EntityBudget& entities) const noexcept;
 
     // At the same event, before the root starts: the declarations that
-    // decide over blanks, into the document. False when memory runs out.
+    // decide over blanks, into the document the builder makes. False when
+    // memory runs out.
     [[nodiscard]] static bool takeDeclaredContent(const xmlParserCtxt& ctxt,
-                                                  Document& document) noexcept;
+                                                  TreeBuilder& builder) noexcept;
 
     // At the end: the XML declaration's values as libxml2's end of the
     // document sets them (the parse may have stopped before it), and the

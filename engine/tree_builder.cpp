@@ -23,14 +23,22 @@ void TreeBuilder::startDocument() {
     open_.clear();
     held_.clear();
     heldText_.clear();
+    declaresAny_ = false;
+    // Room for the usual depth and indentation at once, rather than growth steps.
+    open_.reserve(16);
+    held_.reserve(16);
+    heldText_.reserve(256);
 }
 
 void TreeBuilder::append(Ref<Node> node) { current_->appendChild(std::move(node)); }
 
 void TreeBuilder::startElement(std::string name) {
-    noteMarkupChild();
     const bool inherited = !open_.empty() && open_.back().preserve;
-    open_.push_back({held_.size(), document_->declaresTextContent(name), inherited, false, false});
+    noteMarkupChild();
+    OpenElement& state = open_.emplace_back();
+    state.firstHeld = held_.size();
+    state.declared = declaresAny_ && document_->declaresTextContent(name);
+    state.preserve = inherited;
     Ref<Element> element = orThrow(Element::make(std::move(name), &slab_));
     ParentNode* opened = element.get();
     append(std::move(element));

@@ -37,6 +37,10 @@ public:
     void comment(const char* text);
     void processingInstruction(const char* target, const char* data);
 
+    // The document's declarations that make blanks content were set (before
+    // the root starts); without it no element name is looked up.
+    void noteDeclaredContent() noexcept { declaresAny_ = true; }
+
     // Where the next node goes: the document or an open element.
     const ParentNode& current() const noexcept { return *current_; }
     Document& document() noexcept { return *document_; }
@@ -79,6 +83,7 @@ private:
     std::vector<OpenElement> open_;
     std::vector<HeldBlank> held_;
     std::string heldText_;
+    bool declaresAny_ = false;
 };
 
 }  // namespace engine

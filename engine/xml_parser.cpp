@@ -177,7 +177,7 @@ void decideOnSubset(void* ctx, const xmlChar*, const xmlChar* externalId, const 
         session.doctype.keepText(*ctxt);
         // The root is yet to start: its blanks and its descendants' are
         // judged by the declarations too.
-        if (!LoadPolicy::takeDeclaredContent(*ctxt, builder.document())) throw std::bad_alloc();
+        if (!LoadPolicy::takeDeclaredContent(*ctxt, builder)) throw std::bad_alloc();
     });
     if (session.policy.validates(*ctxt, externalId, systemId, *session.entities)) {
         session.needsValidation = true;
@@ -282,7 +282,7 @@ ParseResult parseValidating(const unsigned char* bytes, int length, unsigned lon
         return {{}, failureCode(session, *ctxt), diagnosticFor(session)};
     session.builder.startDocument();
     Document& document = session.builder.document();
-    if (!LoadPolicy::takeDeclaredContent(*ctxt, document)) return {{}, XML_ERR_NO_MEMORY};
+    if (!LoadPolicy::takeDeclaredContent(*ctxt, session.builder)) return {{}, XML_ERR_NO_MEMORY};
     importTree(*ctxt->myDoc, session.builder);
     if (!LoadPolicy::takeDeclarations(*ctxt, stream.doctype, document))
         return {{}, XML_ERR_NO_MEMORY};
