@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/node_slab.h"
@@ -304,6 +305,12 @@ private:
     OwnedLists* owned_ = nullptr;
 };
 
+// A prefix a caller binds for XPath evaluations, beside those the tree declares.
+struct NamespaceBinding {
+    std::string prefix;
+    std::string uri;
+};
+
 class Document final : public ParentNode {
 public:
     static Ref<Document> make() noexcept;
@@ -318,6 +325,15 @@ public:
     [[nodiscard]] bool setCharacterEncoding(std::string_view encoding) noexcept;
     bool isStandalone() const noexcept { return standalone_; }
     void setStandalone(bool standalone) noexcept;
+
+    // The prefixes a caller bound for the XPath evaluations in this tree;
+    // where a prefix is also declared in scope, the caller's binding wins.
+    const std::vector<NamespaceBinding>& selectionNamespaces() const noexcept {
+        return selectionNamespaces_;
+    }
+    void setSelectionNamespaces(std::vector<NamespaceBinding> bindings) noexcept {
+        selectionNamespaces_ = std::move(bindings);
+    }
 
     // The document type declaration as written back, or null.
     const LeafNode* dtd() const noexcept { return dtd_.get(); }
@@ -377,6 +393,7 @@ private:
     Ref<LeafNode> dtd_;
     size_t dtdPosition_ = 0;
     std::vector<std::string> textContentElements_;  // sorted
+    std::vector<NamespaceBinding> selectionNamespaces_;
     XPathView* view_ = nullptr;
     mutable size_t serializedSizeHint_ = 0;
     mutable bool serializedSizeKnown_ = false;

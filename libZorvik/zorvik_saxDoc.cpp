@@ -39,7 +39,7 @@ void zorvik_SaxDelegate::didEndElement(EventParser& parser, const char* name) no
     state_.finishedColumn = parser.columnNumber();
     // Flagged here too, so that every closed root reports its position,
     // whether or not bytes follow it.
-    state_.isParseFailed = true;
+    state_.isRootClosedOrStopped = true;
 }
 
 void zorvik_SaxDelegate::parseErrorOccurred(EventParser& parser, long code) noexcept {
@@ -49,7 +49,7 @@ void zorvik_SaxDelegate::parseErrorOccurred(EventParser& parser, long code) noex
     if (!diagnostic.message.empty())
         ZV_LOG('d', 0, "XML parse error at line %d, column %d: %s", diagnostic.line,
                diagnostic.column, diagnostic.message.c_str());
-    state_.isParseFailed = true;
+    state_.isRootClosedOrStopped = true;
 }
 
 void zorvik_SaxDelegate::didEndDocument(EventParser& parser) noexcept {
@@ -60,7 +60,7 @@ void zorvik_SaxDelegate::didEndDocument(EventParser& parser) noexcept {
     }
     ZV_LOG('d', 0, "NSXMLParser DocumentEndError[%ld]", code);
     if (code == EventParser::kPrematureDocumentEnd || code == EventParser::kAbortedByHandler)
-        state_.isParseFailed = true;
+        state_.isRootClosedOrStopped = true;
 }
 
 namespace zorvik {
@@ -95,9 +95,9 @@ unsigned int probeDocumentEnd(const unsigned char* data, unsigned long size, boo
     }
 
     if (!delegate.isFinishedRead()) return delegate.isParseStarted() ? kRootNotClosed : kFailed;
-    *isExistAppData = delegate.isParseFailed();
-    *finishedLine = delegate.isParseFailed() ? delegate.finishedLine() : 0;
-    *finishedColumn = delegate.isParseFailed() ? delegate.finishedColumn() : 0;
+    *isExistAppData = delegate.isRootClosedOrStopped();
+    *finishedLine = delegate.isRootClosedOrStopped() ? delegate.finishedLine() : 0;
+    *finishedColumn = delegate.isRootClosedOrStopped() ? delegate.finishedColumn() : 0;
     return kOk;
 }
 

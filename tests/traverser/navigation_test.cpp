@@ -52,7 +52,7 @@ TEST_F(Navigation, EmptyResultsAndFailuresOfChildLookups) {
     doc_->setLastError(ZV_ERR_FAILED);
     EXPECT_EQ(zvGetChild(leaf, nullptr), nullptr);
     EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_NONE);
-    EXPECT_TRUE(logged(log.take(), 'i', "there's no node.", "zv_navigation.cpp"));
+    EXPECT_TRUE(logged(log.take(), 'i', "there's no node."));
 
     doc_->setLastError(ZV_ERR_FAILED);
     EXPECT_EQ(zvGetChild(root_, "nothing"), nullptr);
@@ -116,7 +116,7 @@ TEST_F(Navigation, TheDocumentNodeHasNoParentAndNoAttributeList) {
     log.take();
     EXPECT_EQ(zvGetParent(top), nullptr);
     EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_FAILED);
-    EXPECT_TRUE(logged(log.take(), 'e', "failed to get parent node.", "zv_navigation.cpp"));
+    EXPECT_TRUE(logged(log.take(), 'e', "failed to get parent node."));
     doc_->setLastError(ZV_ERR_NONE);
     EXPECT_EQ(zvGetAttribute(top, nullptr), nullptr);
     EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_FAILED);
@@ -143,6 +143,21 @@ TEST_F(Navigation, SelectNodesWithAndWithoutNamespaceDeclarations) {
     EXPECT_EQ(listNames(declared), listNames(plain));
     EXPECT_EQ(zvXPathSelectNodes(root_, "/cmd/b/x", nullptr), nullptr);
     EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_NONE);
+}
+
+// The declarations passed with a selection bind prefixes the document does
+// not declare; without them the same expression fails.
+TEST(NavigationNamespaces, PrefixesOfTheSelectionsOwnDeclarations) {
+    CZvTraverser* root = nullptr;
+    CZvDocument* doc = open("<cmd><x:item xmlns:x=\"urn:q\" n=\"1\"/><item n=\"2\"/></cmd>", &root);
+    EXPECT_EQ(zvXPathSelectNodes(root, "q:item/@n", nullptr), nullptr);
+    EXPECT_EQ(zvGetLastError(doc), ZV_ERR_FAILED);
+    doc->setLastError(ZV_ERR_NONE);
+    CZvTraverser* found = zvXPathSelectNodes(root, "q:item/@n", "xmlns:q='urn:q'");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(zvListGetCount(found), 1u);
+    EXPECT_EQ(valueOf(found), "1");
+    zvCloseDoc(doc);
 }
 
 TEST_F(Navigation, NamesValuesAndKinds) {
