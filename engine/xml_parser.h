@@ -1,6 +1,6 @@
-// Parsing XML text into a new document with libxml2: CDATA kept, whitespace
-// between elements dropped, internal entities substituted, no network, and no
-// external entity or external DTD ever loaded.
+// Parsing XML text into a new document with libxml2: CDATA kept, indentation
+// dropped (the tree builder's rule of blanks), internal entities substituted,
+// no network, and no external entity or external DTD ever loaded.
 #ifndef ZORVIK_ENGINE_XML_PARSER_H
 #define ZORVIK_ENGINE_XML_PARSER_H
 

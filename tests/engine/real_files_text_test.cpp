@@ -25,9 +25,8 @@ namespace fs = std::filesystem;
 constexpr size_t kMostFiles = 1500;
 constexpr std::uintmax_t kLargestFile = 1 << 20;
 
-const char* const kPlaces[] = {"/usr/share/mime",      "/etc/fonts",
-                               "/usr/share/dbus-1",    "/usr/share/polkit-1",
-                               "/usr/share/xml",       "/etc/dbus-1",
+const char* const kPlaces[] = {"/usr/share/mime",      "/etc/fonts",     "/usr/share/dbus-1",
+                               "/usr/share/polkit-1",  "/usr/share/xml", "/etc/dbus-1",
                                "/usr/share/fontconfig"};
 
 bool looksLikeXml(const fs::path& path) {
@@ -82,7 +81,8 @@ std::vector<std::string> elementTexts(const Document& document) {
             if (element == nullptr) return;
             std::string text;
             for (const Node* child : element->children()) {
-                if (child->kind() == Kind::Text) text += static_cast<const LeafNode&>(*child).value();
+                if (child->kind() == Kind::Text)
+                    text += static_cast<const LeafNode&>(*child).value();
             }
             out.push_back(element->qualifiedName() + " " + hex(text));
         },
