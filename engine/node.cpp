@@ -460,6 +460,28 @@ void ParentNode::appendChild(Ref<Node> child) {
     adopt(*child.leak(), childCount_++);
 }
 
+void ParentNode::insertBuilt(Ref<Node>* nodes, const size_t* before, size_t count) {
+    if (count == 0) return;
+    std::vector<Node*> added(count);
+    const size_t present = childCount_;
+    for (size_t i = 0; i < count; ++i) {
+        added[i] = nodes[i].get();
+        appendChild(std::move(nodes[i]));
+    }
+    // Merged from the back, where the added nodes were appended.
+    Node** slots = childData();
+    size_t from = present;
+    size_t to = present + count;
+    for (size_t i = count; i > 0;) {
+        if (from > before[i - 1]) {
+            slots[--to] = slots[--from];
+        } else {
+            slots[--to] = added[--i];
+        }
+    }
+    renumber(children(), before[0]);
+}
+
 void ParentNode::releaseOwned(Node*& pending) noexcept {
     for (Node* child : children()) disownInto(child, pending);
 }

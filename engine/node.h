@@ -224,6 +224,10 @@ protected:
     void releaseOwned(Node*& pending) noexcept override;
     // Appends to a node being built (parsed or copied); throws std::bad_alloc.
     void appendChild(Ref<Node> child);
+    // Puts `count` parentless nodes among the children of a node being built,
+    // in one pass: nodes[i] goes behind the first before[i] of the present
+    // children (before ascending). Throws std::bad_alloc.
+    void insertBuilt(Ref<Node>* nodes, const size_t* before, size_t count);
     // A parentless `child` takes the place of all children, which go.
     void replaceAllChildren(Node* child) noexcept;
     friend class Node;         // copy
@@ -315,9 +319,9 @@ public:
 
     // The XML declaration's values; an empty encoding means none was declared.
     const std::string& version() const noexcept { return version_; }
-    bool setVersion(std::string_view version) noexcept;
+    [[nodiscard]] bool setVersion(std::string_view version) noexcept;
     const std::string& characterEncoding() const noexcept { return encoding_; }
-    bool setCharacterEncoding(std::string_view encoding) noexcept;
+    [[nodiscard]] bool setCharacterEncoding(std::string_view encoding) noexcept;
     bool isStandalone() const noexcept { return standalone_; }
     void setStandalone(bool standalone) noexcept;
 

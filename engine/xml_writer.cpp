@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "engine/readable_text.h"
 #include "engine/tree_walk.h"
@@ -414,7 +415,10 @@ private:
         if (const Element* element = node.asElement()) {
             startTag(*element);
             ++depth_;
-            if (formatted_ && whitespaceIsContent(*element)) {
+            noteSpace(*element);
+            const Content content = contentOf(*element);
+            if (content.blanksWouldGo) referenceFirst_ = content.firstText;
+            if (formatted_ && (content.text || whitespaceIsContent(*element))) {
                 formatted_ = false;  // written as it is, descendants too
                 unformattedFrom_ = depth_;
             }
@@ -423,8 +427,65 @@ private:
         }
     }
 
+    // What the loader makes of an element's text: its blanks are taken for
+    // indentation, and dropped, where they are all the text it holds, it has
+    // other children beside them, xml:space="preserve" is not in force and
+    // its declaration does not make them content.
+    struct Content {
+        bool text = false;                // it has a text child
+        bool blanksWouldGo = false;       // and the loader would drop them
+        const Node* firstText = nullptr;  // the first text child that is not empty
+    };
+
+    Content contentOf(const Element& element) const {
+        Content content;
+        bool blanksOnly = true;
+        bool markup = false;
+        for (const Node* child : element.children()) {
+            if (child->kind() != Kind::Text) {
+                markup = true;
+                continue;
+            }
+            content.text = true;
+            const auto& text = static_cast<const LeafNode&>(*child);
+            if (text.isCData() || !isBlankText(text.value())) blanksOnly = false;
+            if (content.firstText == nullptr && !text.value().empty()) content.firstText = child;
+        }
+        content.blanksWouldGo =
+            content.text && blanksOnly && markup && content.firstText != nullptr &&
+            !preserveInForce() &&
+            !(document_ != nullptr && document_->declaresTextContent(element.qualifiedName()));
+        return content;
+    }
+
+    static std::string_view blankReference(char blank) {
+        switch (blank) {
+        case '\t': return "&#9;";
+        case '\n': return "&#10;";
+        case '\r': return "&#13;";
+        default: return "&#32;";
+        }
+    }
+
+    static bool isBlankText(std::string_view text) {
+        return std::all_of(text.begin(), text.end(),
+                           [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+    }
+
+    // xml:space as the element's own attribute or its nearest ancestor's sets it.
+    void noteSpace(const Element& element) {
+        for (const Node* attribute : element.attributes()) {
+            if (std::string_view(*attribute->name()) != kSpaceAttribute) continue;
+            const std::string_view value(static_cast<const LeafNode&>(*attribute).value());
+            if (value == kPreserve || value == "default")
+                spaces_.push_back({depth_, value == kPreserve});
+        }
+    }
+    bool preserveInForce() const noexcept { return !spaces_.empty() && spaces_.back().preserve; }
+
     // After a fault or past the bound its bytes are dropped anyway.
     void leave(const Element& element) {
+        while (!spaces_.empty() && spaces_.back().depth == depth_) spaces_.pop_back();
         const bool contentFormatted = formatted_;
         if (!formatted_ && depth_ == unformattedFrom_) formatted_ = true;
         --depth_;
@@ -447,12 +508,10 @@ private:
                                   1 + std::min(depth_, kDeepestIndent) * kIndentWidth));
     }
 
-    // Mixed content, xml:space="preserve" (which descendants inherit), and
-    // mixed or ANY content declared in the DTD: indentation would become text.
+    // xml:space="preserve" (which descendants inherit), and mixed, ANY or
+    // EMPTY content declared in the DTD: indentation would become text, or
+    // stand where none may.
     bool whitespaceIsContent(const Element& element) const {
-        for (const Node* child : element.children()) {
-            if (child->kind() == Kind::Text) return true;
-        }
         for (const Node* attribute : element.attributes()) {
             if (std::string_view(*attribute->name()) == kSpaceAttribute &&
                 std::string_view(static_cast<const LeafNode&>(*attribute).value()) == kPreserve)
@@ -492,10 +551,16 @@ private:
     void leaf(const LeafNode& node) {
         switch (node.kind()) {
         case Kind::Text:
-            if (node.isCData())
+            if (node.isCData()) {
                 cdata(node.value());
-            else
+            } else if (&node == referenceFirst_) {
+                // Blanks the loader would drop as indentation: the first as
+                // a character reference, which it takes for content.
+                out_.put(blankReference(node.value()[0]));
+                escaped(std::string_view(node.value()).substr(1), kTextEscapes);
+            } else {
                 escaped(node.value(), kTextEscapes);
+            }
             break;
         case Kind::Comment: {
             const std::string_view text = node.value();
@@ -611,6 +676,13 @@ private:
     size_t depth_ = 0;
     size_t unformattedFrom_ = 0;
     Fault fault_;
+    const Node* referenceFirst_ = nullptr;
+    // The xml:space attributes in force, innermost last, by the depth inside their element.
+    struct Space {
+        size_t depth;
+        bool preserve;
+    };
+    std::vector<Space> spaces_;
 };
 
 bool otherEncoding(const Document& document) {

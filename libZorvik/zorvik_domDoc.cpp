@@ -10,6 +10,7 @@
 #include "common_api.h"
 #include "engine/node.h"
 #include "engine/xml_parser.h"
+#include "libZorvik/document_loading.h"
 #include "libZorvik/kept_text.h"
 #include "libZorvik/node_checks.h"
 #include "libZorvik/selection_namespaces.h"
@@ -28,23 +29,26 @@ namespace kept_text = zorvik::adapter::kept_text;
 
 namespace {
 
-// The engine's option sets, as the platform numbers them.
-constexpr unsigned long kLoadOptions =
-    zorvik::engine::kPreserveCDATA | zorvik::engine::kValidate;  // 0x1002000
-static_assert(kLoadOptions == 0x1002000, "platform option values");
+using zorvik::adapter::kLoadOptions;
 
 // Loads and creations happen once on a fresh wrapper; one called again
 // gives up the earlier document rather than leak it.
 void store(const CZorvik_DomDoc& wrapper, Ref<Document> document, Document*& slot) {
-    document->setStandalone(false);
     kept_text::forget(wrapper);
-    if (slot != nullptr) slot->release();
-    slot = document.leak();
+    zorvik::adapter::keepDocument(std::move(document), slot);
+}
+
+// Where and why libxml2 refused the text, for those who read the log.
+void logParseDiagnostic(const zorvik::engine::ParseDiagnostic& diagnostic) {
+    if (diagnostic.message.empty()) return;
+    ZV_LOG('d', 0, "XML parse error at line %d, column %d: %s", diagnostic.line, diagnostic.column,
+           diagnostic.message.c_str());
 }
 
 // The end of both loads: only a document without an error is kept.
 bool storeLoaded(const CZorvik_DomDoc& wrapper, zorvik::engine::ParseResult result,
                  Document*& slot) {
+    logParseDiagnostic(result.diagnostic);
     if (result.error == zorvik::engine::kEntityLimitExceeded)
         ZV_LOG('e', 0, "Entity expansion past the limit.");
     if (result.error == zorvik::engine::kUnreadEntity)

@@ -136,6 +136,26 @@ std::vector<Scenario> scenarios(const std::string& file) {
              run.note(containerOf(document));
              DeleteDoc(document);
          }},
+        // A version too long to be kept without an allocation of its own: the
+        // probe's build and the loader's parse both refuse to go on without
+        // it (the memory of the library's own that the copy needs).
+        {"load a declaration that needs memory, as a container and as text",
+         [](Calls& run) {
+             const std::string text =
+                 "<?xml version=\"1.0000000000000000000000000\"?><cmd><a>t</a></cmd>";
+             const std::string container = text + bytes(kAppData, sizeof kAppData);
+             for (const int kind : {1, 0}) {
+                 const std::string& input = kind == 1 ? container : text;
+                 void* document = run.handle("CreateDocByBin", [&](unsigned int* code) {
+                     return CreateDocByBin(reinterpret_cast<const unsigned char*>(input.data()),
+                                           input.size(), kind, code);
+                 });
+                 if (document == nullptr) return;
+                 run.note(containerOf(document));
+                 DeleteDoc(document);
+             }
+         },
+         true},
         {"load a document validated against its DTD",
          [](Calls& run) {
              void* document = run.handle("CreateDocByBin", [](unsigned int* code) {

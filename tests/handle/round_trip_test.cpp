@@ -104,7 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EmptyRootWithoutData", nullptr, {}},
         Case{"EmptyRootWithBinaryBytes", nullptr, {'\n', 0x00, 0xFF, '<', '/', 'c', 'm', 'd'}},
         // A "cmd" below the root must not end the container early.
-        Case{"NestedCmd", "<cmd><a><cmd/></a><cmd x=\"1\"><cmd>t</cmd></cmd></cmd>", {'d'}}),
+        Case{"NestedCmd", "<cmd><a><cmd/></a><cmd x=\"1\"><cmd>t</cmd></cmd></cmd>", {'d'}},
+        // A default of the DTD named like a namespace declaration, and blanks
+        // that an entity brings beside elements.
+        Case{"DefaultedNamespaceLookalike",
+             "<!DOCTYPE d[<!ATTLIST cmd xmlns:: CDATA \"\">]><cmd></cmd>", {'d'}},
+        Case{"EntityBlanksBesideElements",
+             "<!DOCTYPE cmd [<!ENTITY s \" \">]><cmd><c>&s;<d/>&s;</c></cmd>", {'d'}}),
     [](const ::testing::TestParamInfo<Case>& each) { return std::string(each.param.name); });
 
 // ---- every way a document comes to be, and what its container does
