@@ -48,8 +48,13 @@ TEST(LibraryRecords, AParseErrorRecordGivesLineColumnAndTheParsersReason) {
          true, 1, 14, "Opening and ending tag mismatch: a line 1 and b"},
         {"XML parse error at line 12, column 3: Entity 'bogus' not defined", true, 12, 3,
          "Entity 'bogus' not defined"},
-        // A reason that keeps a line end of its own loses it.
+        // A reason that keeps a line end of its own loses it; one of several
+        // lines, or with control characters, is put on one line.
         {"XML parse error at line 2, column 1: Extra content\n", true, 2, 1, "Extra content"},
+        {"XML parse error at line 1, column 9: Input is not proper UTF-8, indicate encoding !\n"
+         "Bytes: 0xE9 0x3C 0x2F 0x63\n",
+         true, 1, 9, "Input is not proper UTF-8, indicate encoding ! Bytes: 0xE9 0x3C 0x2F 0x63"},
+        {"XML parse error at line 1, column 2: a\t\x1b[31mb\r\n  c", true, 1, 2, "a [31mb c"},
         {"XML parse error at line 0, column 0: Document is empty", true, 0, 0, "Document is empty"},
         {"XML parse error at line -1, column 4: x", false, 0, 0, ""},
         {"XML parse error at line 1, column : x", false, 0, 0, ""},

@@ -137,8 +137,6 @@ TEST_F(ToolEditTest, FailedEditsLeaveTheFileAsItWas) {
         {{"set", "items.bin", "//item[1]/@id", "\x1b[0m"}, "zorvik: items.bin: cannot set"},
         {{"set", "items.bin", "/cmd/copies", "3", "-o", "file/x.bin"},
          "zorvik: file/x.bin: cannot write: Not a directory"},
-        {{"set", "open.bin", "/cmd", "x"},
-         "zorvik: open.bin: cannot load as a container: error 6 (the root element never closes)"},
         {{"remove", "missing.bin", "//item"}, "zorvik: missing.bin: cannot read: No such file"},
     };
     for (const auto& c : cases) {
@@ -147,6 +145,11 @@ TEST_F(ToolEditTest, FailedEditsLeaveTheFileAsItWas) {
         expectOneErrorLine(result, c.begins);
         EXPECT_EQ(result.out, "");
     }
+    // A file that does not load: where and why, then the error line.
+    expectParseError(
+        run({"set", "open.bin", "/cmd", "x"}),
+        "open.bin:1:12: Premature end of data in tag item line 1",
+        "zorvik: open.bin: cannot load as a container: error 6 (the root element never closes)");
     EXPECT_EQ(read("items.bin"), kItems);
     EXPECT_EQ(read("open.bin"), "<cmd><item>");
 }

@@ -80,4 +80,73 @@ TEST_F(ToolInputTest, XmlTextThatIsNotInItsEncodingFailsToLoad) {
                        "zorvik: .: cannot read: Is a directory");
 }
 
+// A malformed document is told as a compiler tells an error: where the
+// parser stopped and why, then what it means for the file.
+TEST_F(ToolInputTest, AMalformedDocumentIsToldWhereAndWhy) {
+    std::string deep = "<cmd>";
+    for (int i = 0; i < 300; ++i) deep += "<a>";
+    for (int i = 0; i < 300; ++i) deep += "</a>";
+    deep += "</cmd>";
+    write("tags.bin", "<cmd><a></b></cmd>");
+    write("entity.bin", "<cmd><a>&bogus;</a></cmd>");
+    write("attr.bin", "<cmd><a x=1/></cmd>");
+    write("deep.bin", deep);
+    write("lines.xml", "<cmd>\n  <a>\n  </b>\n</cmd>\n");
+    write("latin1.xml", "<cmd>caf\xe9</cmd>");
+    const std::string container =
+        "cannot load as a container: error 6 (the root element never "
+        "closes)";
+    const std::string xml = "cannot load as XML text: error 1 (failure)";
+    const struct {
+        std::vector<std::string> args;
+        std::string input, place, begins;
+    } cases[] = {
+        {{"check", "tags.bin"},
+         "",
+         "tags.bin:1:13: Opening and ending tag mismatch: a line 1 and b",
+         "zorvik: tags.bin: " + container},
+        {{"check", "entity.bin"},
+         "",
+         "entity.bin:1:16: Entity 'bogus' not defined",
+         "zorvik: entity.bin: " + container},
+        {{"check", "attr.bin"},
+         "",
+         "attr.bin:1:11: AttValue: \" or ' expected",
+         "zorvik: attr.bin: " + container},
+        {{"check", "deep.bin"},
+         "",
+         "deep.bin:1:774: Excessive depth in document: 256 use XML_PARSE_HUGE option",
+         "zorvik: deep.bin: " + container},
+        // XML text: lines and columns of the file.
+        {{"check", "--xml", "lines.xml"},
+         "",
+         "lines.xml:3:7: Opening and ending tag mismatch: a line 2 and b",
+         "zorvik: lines.xml: " + xml},
+        // A reason of two lines is told on one.
+        {{"query", "--xml", "latin1.xml", "/cmd"},
+         "",
+         "latin1.xml:1:9: Input is not proper UTF-8, indicate encoding ! Bytes: 0xE9 0x3C 0x2F "
+         "0x63",
+         "zorvik: latin1.xml: " + xml},
+        // Standard input by its name.
+        {{"check", "-"},
+         "<cmd><a></b></cmd>",
+         "<stdin>:1:13: Opening and ending tag mismatch: a line 1 and b",
+         "zorvik: <stdin>: " + container},
+        {{"check", "--xml", "-"},
+         "<cmd>\n<a></b></cmd>",
+         "<stdin>:2:8: Opening and ending tag mismatch: a line 2 and b",
+         "zorvik: <stdin>: " + xml},
+        {{"remove", "tags.bin", "//a"},
+         "",
+         "tags.bin:1:13: Opening and ending tag mismatch: a line 1 and b",
+         "zorvik: tags.bin: " + container},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        expectParseError(run(c.args, c.input), c.place, c.begins);
+    }
+    EXPECT_EQ(read("tags.bin"), "<cmd><a></b></cmd>");
+}
+
 }  // namespace

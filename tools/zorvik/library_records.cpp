@@ -89,9 +89,16 @@ bool parseErrorPlace(const std::string& message, ParsePlace& place) {
         !expect(message, at, ", column ") || !readNumber(message, at, place.column) ||
         !expect(message, at, ": "))
         return false;
-    place.reason = message.substr(at);
-    while (!place.reason.empty() && (place.reason.back() == '\n' || place.reason.back() == ' '))
-        place.reason.pop_back();
+    // One line: a reason of several lines ("... encoding !\nBytes: 0xE9") is
+    // joined with spaces, control characters become spaces too.
+    place.reason.clear();
+    for (size_t i = at; i < message.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(message[i]);
+        const bool blank = c < 0x20 || c == 0x7f || c == ' ';
+        if (blank && (place.reason.empty() || place.reason.back() == ' ')) continue;
+        place.reason += blank ? ' ' : message[i];
+    }
+    if (!place.reason.empty() && place.reason.back() == ' ') place.reason.pop_back();
     return true;
 }
 

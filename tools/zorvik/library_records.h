@@ -19,7 +19,8 @@ bool parseRecord(const std::string& line, LogRecord& record);
 std::string unescapeField(const std::string& field);
 
 // Where the parser stopped, from the library's record of a malformed
-// document: "XML parse error at line L, column C: reason".
+// document: "XML parse error at line L, column C: reason"; the reason on
+// one line.
 struct ParsePlace {
     unsigned long line = 0;
     unsigned long column = 0;
