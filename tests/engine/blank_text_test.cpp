@@ -108,6 +108,15 @@ const Case kCases[] = {
     {"DeclaredElementContentWithReference",
      "<!DOCTYPE cmd [<!ELEMENT cmd (a)*><!ELEMENT a EMPTY>]><cmd>\n <a/>&#32;<a/>\n</cmd>",
      "cmd(\"\n \",a(),\" \",a(),\"\n\")"},
+    // an entity's blanks join written ones in one node, which is content
+    {"DeclaredElementContentWithEntityAfter",
+     "<!DOCTYPE cmd [<!ELEMENT cmd (a)*><!ELEMENT a (b)*><!ELEMENT b EMPTY><!ENTITY s \" \">]>"
+     "<cmd><a>\n <b/>&s;\n</a></cmd>",
+     "cmd(a(\"\n \",b(),\" \n\"))"},
+    {"DeclaredElementContentWithEntityBefore",
+     "<!DOCTYPE cmd [<!ELEMENT cmd (a)*><!ELEMENT a (b)*><!ELEMENT b EMPTY><!ENTITY s \" \">]>"
+     "<cmd><a>\n <b/>\n&s;</a></cmd>",
+     "cmd(a(\"\n \",b(),\"\n \"))"},
     {"DeclaredEmptyBesideExternalSubset",
      "<!DOCTYPE cmd SYSTEM \"none.dtd\" [<!ELEMENT e EMPTY>]><cmd> <e> <x/> </e> </cmd>",
      "cmd(e(\" \",x(),\" \"))"},
