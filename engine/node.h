@@ -42,7 +42,6 @@ class ParentNode;
 class Node;
 class Element;
 class Document;
-class XPathView;
 
 // One of a node's lists (children, attributes, namespaces) as its callers see
 // it; valid until that list changes.
@@ -135,7 +134,7 @@ protected:
     // Every change of a tree passes here: through adopt and disown, which
     // every insertion and removal needs, and through a leaf's new value. The
     // document's edit generation moves on, so whatever was made from the
-    // tree (its XPath view) knows that it no longer fits.
+    // tree (the bytes it keeps) knows that it no longer fits.
     void changed() noexcept;
 
     // Makes this node the owner of a parentless node, at position `at` of
@@ -341,15 +340,15 @@ public:
     // Elements whose declared content is mixed or ANY: whitespace in them is content.
     bool declaresTextContent(const std::string& elementName) const noexcept;
     void setTextContentElements(std::vector<std::string> names) noexcept;
+    // Attributes the document type declares of type ID: their values name
+    // their elements for XPath's id().
+    bool declaresId(std::string_view elementName, std::string_view attributeName) const noexcept;
+    void setIdAttributes(std::vector<std::pair<std::string, std::string>> names) noexcept;
 
     // Moves on with every change of the tree or of the declaration's values
     // (the one place is Node::changed): what was made from the document
     // while it stood at one generation fits it only while it stays there.
     std::uint64_t editGeneration() const noexcept { return editGeneration_; }
-
-    // The XPath view last built of this tree, whether or not it still fits.
-    XPathView* view() const noexcept { return view_; }
-    void setView(XPathView* view) noexcept;
 
     // The length of the last serialization: the writer reserves it up front,
     // since a document is mostly written again at about the same size.
@@ -379,7 +378,6 @@ public:
 private:
     Document() noexcept;
     Ref<Node> shallowCopy() const override;
-    void releaseOwned(Node*& pending) noexcept override;
     friend class Node;  // changed
 
     std::uint64_t editGeneration_ = 0;
@@ -390,7 +388,7 @@ private:
     size_t dtdPosition_ = 0;
     std::vector<std::string> textContentElements_;  // sorted
     std::vector<NamespaceBinding> selectionNamespaces_;
-    XPathView* view_ = nullptr;
+    std::vector<std::pair<std::string, std::string>> idAttributes_;  // (element, attribute), sorted
     mutable size_t serializedSizeHint_ = 0;
     mutable bool serializedSizeKnown_ = false;
     enum class Kept : unsigned char { Nothing, Bytes, Measure };

@@ -52,6 +52,19 @@ std::vector<std::string> textContentElements(const xmlDtd& subset) {
     return names;
 }
 
+// The attributes declared of type ID, by element and attribute name.
+std::vector<std::pair<std::string, std::string>> idAttributes(const xmlDtd& subset) {
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const xmlNode* node = subset.children; node != nullptr; node = node->next) {
+        if (node->type != XML_ATTRIBUTE_DECL) continue;
+        const auto* declaration = reinterpret_cast<const xmlAttribute*>(node);
+        if (declaration->atype != XML_ATTRIBUTE_ID || declaration->elem == nullptr) continue;
+        names.emplace_back(chars(declaration->elem),
+                           qualifiedName(declaration->prefix, declaration->name));
+    }
+    return names;
+}
+
 }  // namespace
 
 bool isBlank(const xmlChar* text, int length) noexcept {
@@ -155,6 +168,7 @@ void takeDoctype(const xmlDoc& parsed, const DoctypeCapture& capture, Document& 
     if (parsed.intSubset == nullptr) return;
     document.setDTDPosition(capture.position());
     document.setTextContentElements(textContentElements(*parsed.intSubset));
+    document.setIdAttributes(idAttributes(*parsed.intSubset));
     const char* rootName = parsed.intSubset->name != nullptr ? chars(parsed.intSubset->name) : "";
     if (!capture.text().empty()) {
         document.setDTD(orThrow(LeafNode::make(Kind::DTD, rootName, capture.text())));
