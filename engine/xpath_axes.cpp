@@ -83,11 +83,11 @@ bool parentOf(const Tree& tree, const XNode& node, XNode& parent) noexcept {
 
 bool walkFollowing(const Tree& tree, const XNode& context, Visitor& visitor) {
     if (tree.isRoot(context)) return true;
+    // As in libxml2, an attribute's or namespace node's followers are its
+    // element's: they begin after the element's descendants.
     Node* start = anchorOf(context);
-    // An attribute's or namespace node's followers begin with its element's children.
-    const bool inside = start != context.node;
-    const Node* stop = tree.virtualRoot ? tree.top : tree.top;
-    for (Node* node = nextInOrder(start, stop, inside); node != nullptr;
+    const Node* stop = tree.top;
+    for (Node* node = nextInOrder(start, stop, false); node != nullptr;
          node = nextInOrder(node, stop, true)) {
         if (!visitNode(visitor, node)) return false;
     }
@@ -130,12 +130,6 @@ void namespacesInScope(Element& element, NodeSet& out) {
             out.push_back(XNode{declaration, &element});
         }
     }
-    // An empty URI undoes a default namespace: no node stands for it.
-    out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
-                             [](const XNode& node) {
-                                 return static_cast<const LeafNode*>(node.node)->value().empty();
-                             }),
-              out.end());
 }
 
 bool walkAxis(const Tree& tree, Axis axis, const XNode& context, Visitor& visitor) {

@@ -60,8 +60,9 @@ protected:
 // visitor stopped it.
 bool walkAxis(const Tree& tree, Axis axis, const XNode& context, Visitor& visitor);
 
-// The namespace nodes of an element: "xml" first, then each prefix bound in
-// scope, nearest declaration first. Throws std::bad_alloc.
+// The namespace nodes of an element: "xml" first, then each prefix declared
+// in scope, nearest declaration first; as in libxml2, a default namespace
+// undone with xmlns="" has one too. Throws std::bad_alloc.
 void namespacesInScope(Element& element, NodeSet& out);
 
 // Negative, zero or positive as a stands before, is, or stands after b in

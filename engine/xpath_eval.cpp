@@ -162,8 +162,8 @@ void Evaluator::filter(const std::vector<ExprPtr>& predicates, NodeSet& nodes) {
 
 class Evaluator::StepVisitor final : public Visitor {
 public:
-    StepVisitor(Evaluator& evaluator, const Expr& path, size_t step, Visitor& next)
-        : evaluator_(evaluator), path_(path), step_(step), next_(next) {}
+    StepVisitor(Evaluator& evaluator, const Expr& path, size_t step, size_t end, Visitor& next)
+        : evaluator_(evaluator), path_(path), step_(step), end_(end), next_(next) {}
 
     bool visit(const XNode& node) override {
         const Step& step = path_.steps[step_];
@@ -171,21 +171,23 @@ public:
         for (const ExprPtr& predicate : step.predicates) {
             if (!evaluator_.truth(*predicate, Context{node, 1, 1})) return true;
         }
-        return evaluator_.walkSteps(path_, step_ + 1, node, next_);
+        return evaluator_.walkSteps(path_, step_ + 1, end_, node, next_);
     }
 
 private:
     Evaluator& evaluator_;
     const Expr& path_;
     size_t step_;
+    size_t end_;
     Visitor& next_;
 };
 
-bool Evaluator::walkSteps(const Expr& path, size_t index, const XNode& node, Visitor& visitor) {
-    if (index == path.steps.size()) return visitor.visit(node);
+bool Evaluator::walkSteps(const Expr& path, size_t index, size_t end, const XNode& node,
+                          Visitor& visitor) {
+    if (index == end) return visitor.visit(node);
     const Step& step = path.steps[index];
     if (!step.positional) {
-        StepVisitor next(*this, path, index, visitor);
+        StepVisitor next(*this, path, index, end, visitor);
         return walkAxis(tree_, step.axis, node, next);
     }
     // Positions count along the axis: the candidates come first.
@@ -202,22 +204,52 @@ bool Evaluator::walkSteps(const Expr& path, size_t index, const XNode& node, Vis
     walkAxis(tree_, step.axis, node, collector);
     filter(step.predicates, candidates);
     for (const XNode& candidate : candidates) {
-        if (!walkSteps(path, index + 1, candidate, visitor)) return false;
+        if (!walkSteps(path, index + 1, end, candidate, visitor)) return false;
     }
     return true;
 }
 
+namespace {
+
+// Steps on these axes never reach one node twice from different nodes.
+bool reachesEachOnce(Axis axis) noexcept {
+    return axis == Axis::Child || axis == Axis::Attribute || axis == Axis::Namespace ||
+           axis == Axis::Self;
+}
+
+}  // namespace
+
+// The steps are walked node by node from each start, except that the nodes
+// before a step that could reach a node more than once (from several nodes:
+// a parent, the descendants of nested elements) are gathered first without
+// duplicates, so that a path like "a/../a/.." takes linear time.
 bool Evaluator::visitPath(const Expr& path, const Context& context, Visitor& visitor) {
+    NodeSet current;
     switch (path.start) {
-    case Start::Context: return walkSteps(path, 0, context.node, visitor);
-    case Start::Root: return walkSteps(path, 0, tree_.root(), visitor);
-    case Start::Filter: break;
+    case Start::Context: current.push_back(context.node); break;
+    case Start::Root: current.push_back(tree_.root()); break;
+    case Start::Filter:
+        nodes(*path.filter, context, current);
+        filter(path.filterPredicates, current);
+        break;
     }
-    NodeSet base;
-    nodes(*path.filter, context, base);
-    filter(path.filterPredicates, base);
-    for (const XNode& node : base) {
-        if (!walkSteps(path, 0, node, visitor)) return false;
+    const size_t end = path.steps.size();
+    size_t streamed = end;
+    while (streamed > 0 && reachesEachOnce(path.steps[streamed - 1].axis)) --streamed;
+    if (streamed > 0) --streamed;
+    for (size_t index = 0; index < streamed && !current.empty(); ++index) {
+        NodeSet next;
+        auto collect = [&next](const XNode& node) {
+            next.push_back(node);
+            return true;
+        };
+        auto collector = visitorOf(collect);
+        for (const XNode& node : current) walkSteps(path, index, index + 1, node, collector);
+        sortAndDeduplicate(tree_, next);
+        current.swap(next);
+    }
+    for (const XNode& node : current) {
+        if (!walkSteps(path, streamed, end, node, visitor)) return false;
     }
     return true;
 }

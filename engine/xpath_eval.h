@@ -15,10 +15,11 @@ struct EvalError {
     long code;
 };
 
+// The context node with its position and size (0: none, outside any predicate).
 struct Context {
     XNode node;
-    size_t position = 1;
-    size_t size = 1;
+    size_t position = 0;
+    size_t size = 0;
 };
 
 class Evaluator {
@@ -41,7 +42,8 @@ public:
 private:
     class StepVisitor;
     bool visitPath(const Expr& path, const Context& context, Visitor& visitor);
-    bool walkSteps(const Expr& path, size_t step, const XNode& node, Visitor& visitor);
+    // Steps `step` up to `end` from one node; the nodes reached go to the visitor.
+    bool walkSteps(const Expr& path, size_t step, size_t end, const XNode& node, Visitor& visitor);
     bool matches(const Step& step, const XNode& node) const noexcept;
     bool holds(const Expr& predicate, const Context& context);
     void filter(const std::vector<ExprPtr>& predicates, NodeSet& nodes);

@@ -199,8 +199,15 @@ void callFunction(Evaluator& evaluator, const Expr& call, const Context& context
         return args.empty() ? evaluator.valueOf(context.node) : stringArg(0);
     };
     switch (call.function) {
-    case Function::Last: setNumber(out, static_cast<double>(context.size)); return;
-    case Function::Position: setNumber(out, static_cast<double>(context.position)); return;
+    // Outside any predicate there is no position or size to give.
+    case Function::Last:
+        if (context.size == 0) throw EvalError{XML_XPATH_INVALID_CTXT_SIZE};
+        setNumber(out, static_cast<double>(context.size));
+        return;
+    case Function::Position:
+        if (context.position == 0) throw EvalError{XML_XPATH_INVALID_CTXT_POSITION};
+        setNumber(out, static_cast<double>(context.position));
+        return;
     case Function::Count: {
         NodeSet nodes;
         evaluator.nodes(*args[0], context, nodes);

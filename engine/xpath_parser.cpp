@@ -285,7 +285,7 @@ private:
         skip();
         while (peek() == '[') path->filterPredicates.push_back(parsePredicate());
         skip();
-        if (peek() == '/') parseRelativeSteps(*path, true);
+        if (peek() == '/') parseRelative(*path);
         if (path->filterPredicates.empty() && path->steps.empty()) return primary;
         path->filter = std::move(primary);
         return path;
@@ -410,55 +410,69 @@ private:
         return predicate;
     }
 
+    // As libxml2 reads them: after "/" a step follows only when an ASCII
+    // letter, "_", ".", "@" or "*" comes next.
     ExprPtr parseLocationPath() {
         ExprPtr path = make(Op::Path);
         skip();
-        if (peek() == '/') {
-            path->start = Start::Root;
+        if (peek() != '/') {
+            parseRelative(*path);
+            return path;
+        }
+        path->start = Start::Root;
+        while (peek() == '/') {
             if (peek(1) == '/') {
-                parseRelativeSteps(*path, true);
+                at_ += 2;
+                path->steps.push_back(nodeStep(Axis::DescendantOrSelf));
+                parseRelative(*path);
             } else {
                 ++at_;
                 skip();
                 const char c = peek();
-                if (isNameStart(c) || c == '*' || c == '@' || c == '.')
-                    parseRelativeSteps(*path, false);
+                if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.' ||
+                    c == '@' || c == '*')
+                    parseRelative(*path);
             }
-        } else {
-            parseRelativeSteps(*path, false);
         }
         return path;
     }
 
-    // Steps separated by "/" or "//"; with `separated`, a separator comes first.
-    void parseRelativeSteps(Expr& path, bool separated) {
-        bool first = !separated;
+    // The steps of a relative path, which may itself begin with "/" or "//".
+    void parseRelative(Expr& path) {
+        skip();
+        if (peek() == '/' && peek(1) == '/') {
+            at_ += 2;
+            path.steps.push_back(nodeStep(Axis::DescendantOrSelf));
+        } else if (peek() == '/') {
+            ++at_;
+        }
         for (;;) {
-            bool anyDepth = false;
-            if (!first) {
-                skip();
-                if (peek() != '/') return;
-                ++at_;
-                if (peek() == '/') {
-                    ++at_;
-                    anyDepth = true;
-                }
-            }
-            first = false;
             if (depth_ + path.steps.size() + 1 > kMaxDepth)
                 throw ParseError{kRecursionLimitExceeded};
-            Step step = parseStep();
-            // "//name[...]" walks the descendants at once, unless a predicate
-            // counts positions among the children of each.
-            if (anyDepth) {
-                if (step.axis == Axis::Child && !step.positional) {
-                    step.axis = Axis::Descendant;
-                } else {
-                    path.steps.push_back(nodeStep(Axis::DescendantOrSelf));
-                }
+            addStep(path, parseStep());
+            skip();
+            if (peek() != '/') return;
+            ++at_;
+            if (peek() == '/') {
+                ++at_;
+                path.steps.push_back(nodeStep(Axis::DescendantOrSelf));
             }
-            path.steps.push_back(std::move(step));
         }
+    }
+
+    // "//name[...]" walks the descendants at once, unless a predicate counts
+    // positions among the children of each.
+    static void addStep(Expr& path, Step step) {
+        if (step.axis == Axis::Child && !step.positional && !path.steps.empty()) {
+            const Step& last = path.steps.back();
+            if (last.axis == Axis::DescendantOrSelf && last.test == Test::Node &&
+                last.predicates.empty()) {
+                path.steps.back() = std::move(step);
+                path.steps.back().axis = Axis::Descendant;
+                return;
+            }
+        }
+        path.steps.push_back(std::move(step));
     }
 
     Step parseStep() {
@@ -514,12 +528,17 @@ private:
             skip();
             if (name == "processing-instruction") {
                 step.test = Test::Instruction;
-                if (peek() == '"' || peek() == '\'') step.local = parseLiteral();
-                if (!take(')')) throw ParseError{XML_XPATH_UNCLOSED_ERROR};
-                return;
+                if (peek() != ')') {
+                    if (peek() != '"' && peek() != '\'')
+                        throw ParseError{XML_XPATH_START_LITERAL_ERROR};
+                    step.local = parseLiteral();
+                }
+            } else {
+                step.test = name == "node"   ? Test::Node
+                            : name == "text" ? Test::Text
+                                             : Test::Comment;
             }
-            step.test = name == "node" ? Test::Node : name == "text" ? Test::Text : Test::Comment;
-            if (!take(')')) throw ParseError{XML_XPATH_EXPR_ERROR};
+            if (!take(')')) throw ParseError{XML_XPATH_UNCLOSED_ERROR};
             return;
         }
         if (peek() == ':' && (peek(1) == '*' || isNameStart(peek(1)))) {

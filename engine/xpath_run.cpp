@@ -48,7 +48,7 @@ bool run(Node& context, std::string_view expression, const std::vector<Namespace
         start.owner = context.parent()->asElement();
     Evaluator evaluator(tree);
     try {
-        evaluator.evaluate(*expr, Context{start, 1, 1}, value);
+        evaluator.evaluate(*expr, Context{start, 0, 0}, value);  // no position yet
     } catch (const EvalError& failure) {
         error = failure.code;
         return false;

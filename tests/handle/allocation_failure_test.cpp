@@ -114,9 +114,6 @@ void* loadUnarmed(const std::string& text) {
 struct Scenario {
     const char* name;
     std::function<void(Calls&)> run;
-    // libxml2 2.9's XPath evaluation frees memory twice or reads through null
-    // when one of its own allocations fails: only ours fail here.
-    bool oursOnly = false;
     // libxml2 2.9 drops a DTD declaration without a word when a hash table
     // cannot be made: a load may then succeed with less. Such runs are only
     // held to clean codes and no leak.
@@ -146,7 +143,7 @@ std::vector<Scenario> scenarios(const std::string& file) {
              run.note(containerOf(document));
              DeleteDoc(document);
          },
-         false, true},
+         true},
         {"load a file and create a document",
          [file](Calls& run) {
              void* document = run.handle("CreateDocByFile", [&](unsigned int* code) {
@@ -265,7 +262,9 @@ std::vector<Scenario> scenarios(const std::string& file) {
          [](Calls& run) {
              void* document = loadUnarmed(kDocument);
              unsigned long count = 0;
-             for (const char* expression : {"//a | //@x | p:b", "a", "@id"}) {
+             for (const char* expression :
+                  {"//a | //@x | p:b", "a", "@id",
+                   "//*[contains(., 'x') or @id][last()]/preceding::node() | id('x y')"}) {
                  if (!run.code(std::string("SelectNodes count ") + expression, [&] {
                          return SelectNodes(document, expression, nullptr, 0, &count);
                      }))
@@ -279,8 +278,7 @@ std::vector<Scenario> scenarios(const std::string& file) {
                  run.note("selected " + std::to_string(count));
              }
              DeleteDoc(document);
-         },
-         true},
+         }},
         {"serialize a document",
          [file](Calls& run) {
              void* document = loadUnarmed(kDocument);
@@ -370,7 +368,7 @@ TEST_F(AllocationFailure, EveryAllocationOfEveryPath) {
         Transcript reference;
         {
             Calls run(reference);
-            allocsweep::arm(0, !scenario.oursOnly);
+            allocsweep::arm(0);
             scenario.run(run);
             allocsweep::disarm();
         }
@@ -398,7 +396,7 @@ TEST_F(AllocationFailure, EveryAllocationOfEveryPath) {
             {
                 Transcript swept;
                 Calls run(swept);
-                allocsweep::arm(n, !scenario.oursOnly);
+                allocsweep::arm(n);
                 scenario.run(run);
                 reached = allocsweep::injected();
                 allocsweep::disarm();
