@@ -224,6 +224,14 @@ bool reachesEachOnce(Axis axis) noexcept {
 // a parent, the descendants of nested elements) are gathered first without
 // duplicates, so that a path like "a/../a/.." takes linear time.
 bool Evaluator::visitPath(const Expr& path, const Context& context, Visitor& visitor) {
+    const size_t end = path.steps.size();
+    size_t streamed = end;
+    while (streamed > 0 && reachesEachOnce(path.steps[streamed - 1].axis)) --streamed;
+    if (streamed > 0) --streamed;
+    // From one node, all steps walked node by node: nothing to gather.
+    if (streamed == 0 && path.start != Start::Filter)
+        return walkSteps(path, 0, end, path.start == Start::Root ? tree_.root() : context.node,
+                         visitor);
     NodeSet current;
     switch (path.start) {
     case Start::Context: current.push_back(context.node); break;
@@ -233,10 +241,6 @@ bool Evaluator::visitPath(const Expr& path, const Context& context, Visitor& vis
         filter(path.filterPredicates, current);
         break;
     }
-    const size_t end = path.steps.size();
-    size_t streamed = end;
-    while (streamed > 0 && reachesEachOnce(path.steps[streamed - 1].axis)) --streamed;
-    if (streamed > 0) --streamed;
     for (size_t index = 0; index < streamed && !current.empty(); ++index) {
         NodeSet next;
         auto collect = [&next](const XNode& node) {
