@@ -244,7 +244,8 @@ BENCHMARK(BM_FirstQuery1MB_zorvik);
 BENCHMARK(BM_FirstQuery1MB_libxml2);
 
 // Prints each zorvik/baseline pair with its ratio, from the fastest of the
-// repetitions (the one least disturbed by other load); pin it to one core.
+// repetitions (the one least disturbed by other load), in CPU time; pin it
+// to one core.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(const HeapFigures& heap) : heap_(heap) {}
@@ -253,7 +254,7 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
             const std::string name = run.benchmark_name();
-            const double time = run.GetAdjustedRealTime();
+            const double time = run.GetAdjustedCPUTime();  // waiting for a busy core does not count
             timeOf_[name] = timeOf_.count(name) ? std::min(timeOf_[name], time) : time;
         }
         ConsoleReporter::ReportRuns(runs);

@@ -1,6 +1,7 @@
 #include "engine/xpath_axes.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace zorvik {
 namespace engine {
@@ -34,17 +35,17 @@ Node* anchorOf(const XNode& node) noexcept {
     return node.node;
 }
 
-size_t rankOf(const XNode& node) noexcept {
+std::uint64_t rankOf(const XNode& node) noexcept {
     if (node.isNamespace()) {
         if (node.node == nullptr) return 1;
-        size_t distance = 0;
+        std::uint64_t distance = 0;
         for (const Node* at = node.owner; at != nullptr && at != node.node->parent();
              at = at->parent())
             ++distance;
         return 2 + (distance << 12) + node.node->index();
     }
     if (node.node->kind() == Kind::Attribute && node.node->parent() != nullptr)
-        return (size_t(1) << 40) + node.node->index();
+        return (std::uint64_t{1} << 40) + node.node->index();
     return 0;
 }
 
@@ -214,8 +215,8 @@ int compareOrder(const Tree& tree, const XNode& a, const XNode& b) noexcept {
     const Node* first = anchorOf(a);
     const Node* second = anchorOf(b);
     if (first == second) {
-        const size_t rankA = rankOf(a);
-        const size_t rankB = rankOf(b);
+        const std::uint64_t rankA = rankOf(a);
+        const std::uint64_t rankB = rankOf(b);
         return rankA < rankB ? -1 : rankA > rankB ? 1 : 0;
     }
     size_t depthA = depthOf(first);

@@ -129,7 +129,15 @@ bool Evaluator::matches(const Step& step, const XNode& node) const noexcept {
             return step.uri.empty() && prefix == step.local;
         }
         const std::string& name = *node.node->name();
-        if (step.uri.empty()) return name == step.local && namespaceOf(*node.node) == nullptr;
+        if (step.uri.empty()) {
+            // The name has no colon then: an attribute is in no namespace, an
+            // element in the default one in scope.
+            if (name != step.local) return false;
+            if (kind == Kind::Attribute) return true;
+            const std::string* uri =
+                static_cast<const Element*>(node.node)->namespaceURIForPrefix("");
+            return uri == nullptr || uri->empty();
+        }
         if (name.size() < step.local.size() ||
             name.compare(name.size() - step.local.size(), step.local.size(), step.local) != 0)
             return false;
