@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace zorvik {
 namespace engine {
@@ -219,6 +222,21 @@ int compareOrder(const Tree& tree, const XNode& a, const XNode& b) noexcept {
         const std::uint64_t rankB = rankOf(b);
         return rankA < rankB ? -1 : rankA > rankB ? 1 : 0;
     }
+    // The pairs a walk in document order meets (siblings, a node and its
+    // first child, the last descendant of a subtree and what follows it)
+    // are told apart without a walk to the top.
+    const Node* parentA = first->parent();
+    const Node* parentB = second->parent();
+    if (parentA != nullptr && parentA == parentB) return first->index() < second->index() ? -1 : 1;
+    if (parentB == first) return -1;
+    if (parentA == second) return 1;
+    if (parentB != nullptr) {
+        for (const Node* up = first; up->parent() != nullptr; up = up->parent()) {
+            if (up->parent() != parentB) continue;
+            if (up == second) return 1;  // b stands above a
+            return up->index() < second->index() ? -1 : 1;
+        }
+    }
     size_t depthA = depthOf(first);
     size_t depthB = depthOf(second);
     const Node* upA = first;
@@ -243,11 +261,45 @@ int compareOrder(const Tree& tree, const XNode& a, const XNode& b) noexcept {
 
 void sortAndDeduplicate(const Tree& tree, NodeSet& nodes) {
     bool ordered = true;
-    for (size_t i = 1; i < nodes.size() && ordered; ++i)
-        ordered = compareOrder(tree, nodes[i - 1], nodes[i]) < 0;
+    bool reversed = true;
+    for (size_t i = 1; i < nodes.size() && (ordered || reversed); ++i) {
+        const int order = compareOrder(tree, nodes[i - 1], nodes[i]);
+        ordered = ordered && order < 0;
+        reversed = reversed && order > 0;
+    }
     if (ordered) return;
-    std::sort(nodes.begin(), nodes.end(),
-              [&tree](const XNode& x, const XNode& y) { return compareOrder(tree, x, y) < 0; });
+    if (reversed) {
+        std::reverse(nodes.begin(), nodes.end());
+        return;
+    }
+    auto before = [&tree](const XNode& x, const XNode& y) { return compareOrder(tree, x, y) < 0; };
+    if (nodes.size() <= 32) {
+        std::sort(nodes.begin(), nodes.end(), before);
+    } else {
+        // Many nodes: one walk over the tree numbers them, for comparisons that
+        // cost no walk up a deep tree each.
+        std::unordered_map<const Node*, size_t> place;
+        for (const XNode& node : nodes) {
+            if (node.node != nullptr || node.isNamespace()) place.emplace(anchorOf(node), 0);
+        }
+        size_t number = 1;
+        for (Node* at = tree.top; at != nullptr; at = nextInOrder(at, tree.top, true)) {
+            auto found = place.find(at);
+            if (found != place.end()) found->second = number;
+            ++number;
+        }
+        auto key = [&](const XNode& node) {
+            if (node.node == nullptr && !node.isNamespace())
+                return std::make_pair(size_t{0}, std::uint64_t{0});
+            return std::make_pair(place[anchorOf(node)], rankOf(node));
+        };
+        std::vector<std::pair<std::pair<size_t, std::uint64_t>, XNode>> keyed;
+        keyed.reserve(nodes.size());
+        for (const XNode& node : nodes) keyed.emplace_back(key(node), node);
+        std::sort(keyed.begin(), keyed.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < keyed.size(); ++i) nodes[i] = keyed[i].second;
+    }
     nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
 }
 

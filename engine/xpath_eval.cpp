@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_set>
 
 namespace zorvik {
@@ -134,8 +135,7 @@ bool Evaluator::matches(const Step& step, const XNode& node) const noexcept {
             // element in the default one in scope.
             if (name != step.local) return false;
             if (kind == Kind::Attribute) return true;
-            const std::string* uri =
-                static_cast<const Element*>(node.node)->namespaceURIForPrefix("");
+            const std::string* uri = defaultNamespaceOf(*static_cast<const Element*>(node.node));
             return uri == nullptr || uri->empty();
         }
         if (name.size() < step.local.size() ||
@@ -147,6 +147,47 @@ bool Evaluator::matches(const Step& step, const XNode& node) const noexcept {
     case Test::Node: return true;
     }
     return false;
+}
+
+namespace {
+
+// The default namespace an element itself declares, or null.
+const Node* defaultDeclaration(const Element& element) noexcept {
+    for (const Node* declaration : element.namespaces()) {
+        if (declaration->name()->empty()) return declaration;
+    }
+    return nullptr;
+}
+
+constexpr int kUnremembered = 16;  // levels looked at before the memory helps
+
+}  // namespace
+
+const std::string* Evaluator::defaultNamespaceOf(const Element& element) const {
+    const Node* at = &element;
+    for (int level = 0; level < kUnremembered; ++level) {
+        const Element* scope = at != nullptr ? at->asElement() : nullptr;
+        if (scope == nullptr) return nullptr;
+        if (const Node* declaration = defaultDeclaration(*scope))
+            return &static_cast<const LeafNode*>(declaration)->value();
+        at = at->parent();
+    }
+    std::vector<const Node*> pending;
+    const std::string* uri = nullptr;
+    for (; at != nullptr && at->kind() == Kind::Element; at = at->parent()) {
+        auto found = defaults_.find(at);
+        if (found != defaults_.end()) {
+            uri = found->second;
+            break;
+        }
+        if (const Node* declaration = defaultDeclaration(*at->asElement())) {
+            uri = &static_cast<const LeafNode*>(declaration)->value();
+            break;
+        }
+        pending.push_back(at);
+    }
+    for (const Node* node : pending) defaults_.emplace(node, uri);
+    return uri;
 }
 
 bool Evaluator::holds(const Expr& predicate, const Context& context) {
@@ -225,6 +266,26 @@ bool reachesEachOnce(Axis axis) noexcept {
            axis == Axis::Self;
 }
 
+struct XNodeHash {
+    size_t operator()(const XNode& node) const noexcept {
+        return std::hash<const void*>()(node.node) * 31 + std::hash<const void*>()(node.owner);
+    }
+};
+
+// 1 when a path walked node by node from one start gives its nodes in
+// document order, each once: one step on a forward axis, or steps that each
+// reach every node once (child, attribute, namespace, self); -1 for one step
+// on a reverse axis, which gives them the other way round; 0 when unknown.
+int knownOrder(const Expr& path) noexcept {
+    if (path.start == Start::Filter) return 0;
+    if (path.steps.empty()) return 1;
+    if (path.steps.size() == 1) return isReverse(path.steps[0].axis) ? -1 : 1;
+    for (const Step& step : path.steps) {
+        if (!reachesEachOnce(step.axis)) return 0;
+    }
+    return 1;
+}
+
 }  // namespace
 
 // The steps are walked node by node from each start, except that the nodes
@@ -249,10 +310,15 @@ bool Evaluator::visitPath(const Expr& path, const Context& context, Visitor& vis
         filter(path.filterPredicates, current);
         break;
     }
-    for (size_t index = 0; index < streamed && !current.empty(); ++index) {
+    size_t index = 0;
+    for (; index < end && !current.empty(); ++index) {
+        // From several nodes, a step that may reach a node twice is gathered too.
+        const bool once = reachesEachOnce(path.steps[index].axis);
+        if (index >= streamed && (once || current.size() == 1)) break;
         NodeSet next;
-        auto collect = [&next](const XNode& node) {
-            next.push_back(node);
+        std::unordered_set<XNode, XNodeHash> seen;
+        auto collect = [&](const XNode& node) {
+            if (once || seen.insert(node).second) next.push_back(node);
             return true;
         };
         auto collector = visitorOf(collect);
@@ -261,7 +327,7 @@ bool Evaluator::visitPath(const Expr& path, const Context& context, Visitor& vis
         current.swap(next);
     }
     for (const XNode& node : current) {
-        if (!walkSteps(path, streamed, end, node, visitor)) return false;
+        if (!walkSteps(path, index, end, node, visitor)) return false;
     }
     return true;
 }
@@ -289,7 +355,11 @@ void Evaluator::nodes(const Expr& expr, const Context& context, NodeSet& out) {
         };
         auto collector = visitorOf(collect);
         visitPath(expr, context, collector);
-        sortAndDeduplicate(tree_, out);
+        // A deep tree makes each comparison of document order dear: paths
+        // whose order is known by their axes are not checked.
+        const int order = knownOrder(expr);
+        if (order < 0) std::reverse(out.begin(), out.end());
+        if (order == 0) sortAndDeduplicate(tree_, out);
         return;
     }
     Value value;

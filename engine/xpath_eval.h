@@ -4,6 +4,8 @@
 #ifndef ZORVIK_ENGINE_XPATH_EVAL_H
 #define ZORVIK_ENGINE_XPATH_EVAL_H
 
+#include <unordered_map>
+
 #include "engine/xpath_parser.h"
 
 namespace zorvik {
@@ -48,8 +50,13 @@ private:
     bool holds(const Expr& predicate, const Context& context);
     void filter(const std::vector<ExprPtr>& predicates, NodeSet& nodes);
     bool compare(Op op, const Expr& left, const Expr& right, const Context& context);
+    // The default namespace in scope at an element (null: none), remembered
+    // past the first levels up, so that a deep tree costs no walk to the top
+    // for every element.
+    const std::string* defaultNamespaceOf(const Element& element) const;
 
     const Tree& tree_;
+    mutable std::unordered_map<const Node*, const std::string*> defaults_;
 };
 
 // The core function library; throws EvalError or std::bad_alloc.

@@ -317,5 +317,39 @@ TEST(EngineXPath, PositionNeedsAPredicate) {
     EXPECT_EQ(ids(select(*document, "(//*[@id])[last() - 1]")), "4");
 }
 
+// A tree far deeper than any parse makes costs no stack, and document order
+// in it no walk to the top for every comparison.
+TEST(EngineXPath, DeepTrees) {
+    Ref<Document> document = load("<cmd/>");
+    Node* at = document->rootElement();
+    const int kDepth = 20000;
+    for (int i = 0; i < kDepth; ++i) {
+        Ref<Element> child = elementWithName("d");
+        ASSERT_TRUE(at->asParent()->addChild(child.get()));
+        at = child.get();
+    }
+    Ref<Node> leaf = newText("end", false);
+    ASSERT_TRUE(at->asParent()->addChild(leaf.get()));
+    struct Case {
+        const char* expression;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"//d", kDepth},
+        {"//d[1]", kDepth},
+        {"//d/..", kDepth},
+        {"(//d)[last()]/ancestor::*", kDepth},
+        {"(//d)[last()]/ancestor::*[last()]", 1},
+        {"//text()/preceding::node()", 0},
+        {"/cmd//d[text()]", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(select(*document, c.expression).size(), c.count) << c.expression;
+    std::vector<Ref<Node>> deepest = select(*document, "//*[not(*)]");
+    ASSERT_EQ(deepest.size(), 1u);
+    EXPECT_EQ(deepest[0].get(), at);
+    EXPECT_EQ(select(*at, "string(/)").size(), 0u);
+}
+
 }  // namespace
 }  // namespace enginetest
