@@ -135,11 +135,9 @@ bool isIdAttribute(const Node& attribute, const Document* document) {
 }
 
 // The element each ID value stands for: the first in document order.
-void collectIds(const Tree& tree, const XNode& context,
-                std::unordered_map<std::string, Node*>& ids) {
+void collectIds(const Tree& tree, std::unordered_map<std::string, Node*>& ids) {
     Node* top = tree.top;
     const Document* document = top->asDocument();
-    (void)context;
     for (Node* node = top; node != nullptr;) {
         if (const Element* element = node->asElement()) {
             for (const Node* attribute : element->attributes()) {
@@ -227,7 +225,7 @@ void callFunction(Evaluator& evaluator, const Expr& call, const Context& context
         out.nodes.clear();
         if (tokens.empty()) return;
         std::unordered_map<std::string, Node*> ids;
-        collectIds(evaluator.tree(), context.node, ids);
+        collectIds(evaluator.tree(), ids);
         for (const std::string& token : tokens) {
             auto found = ids.find(token);
             if (found != ids.end()) out.nodes.push_back(XNode{found->second, nullptr});

@@ -13,6 +13,7 @@ namespace {
 
 // Expressions nested deeper than this are refused rather than risk the stack.
 constexpr size_t kMaxDepth = 150;
+constexpr size_t kMaxOperators = 1000;
 constexpr long kRecursionLimitExceeded = XML_XPATH_EXPRESSION_OK + 26;
 constexpr int kMaxFractionDigits = 20;
 
@@ -155,6 +156,12 @@ private:
         return from;
     }
 
+    // Operators in a row nest as deep as they are many when evaluated.
+    ExprPtr join(Op op, ExprPtr left, ExprPtr right) {
+        if (++operators_ > kMaxOperators) throw ParseError{kRecursionLimitExceeded};
+        return binary(op, std::move(left), std::move(right));
+    }
+
     struct Nesting {
         explicit Nesting(size_t& depth) : depth_(depth) {
             if (++depth_ > kMaxDepth) throw ParseError{kRecursionLimitExceeded};
@@ -166,12 +173,12 @@ private:
     ExprPtr parseOr() {
         const Nesting nesting(depth_);
         ExprPtr left = parseAnd();
-        while (takeWord("or")) left = binary(Op::Or, std::move(left), parseAnd());
+        while (takeWord("or")) left = join(Op::Or, std::move(left), parseAnd());
         return left;
     }
     ExprPtr parseAnd() {
         ExprPtr left = parseEquality();
-        while (takeWord("and")) left = binary(Op::And, std::move(left), parseEquality());
+        while (takeWord("and")) left = join(Op::And, std::move(left), parseEquality());
         return left;
     }
     ExprPtr parseEquality() {
@@ -180,10 +187,10 @@ private:
             skip();
             if (peek() == '=') {
                 ++at_;
-                left = binary(Op::Equal, std::move(left), parseRelational());
+                left = join(Op::Equal, std::move(left), parseRelational());
             } else if (peek() == '!' && peek(1) == '=') {
                 at_ += 2;
-                left = binary(Op::NotEqual, std::move(left), parseRelational());
+                left = join(Op::NotEqual, std::move(left), parseRelational());
             } else {
                 return left;
             }
@@ -202,7 +209,7 @@ private:
                 return left;
             }
             at_ += op == Op::LessEqual || op == Op::GreaterEqual ? 2 : 1;
-            left = binary(op, std::move(left), parseAdditive());
+            left = join(op, std::move(left), parseAdditive());
         }
     }
     ExprPtr parseAdditive() {
@@ -211,10 +218,10 @@ private:
             skip();
             if (peek() == '+') {
                 ++at_;
-                left = binary(Op::Add, std::move(left), parseMultiplicative());
+                left = join(Op::Add, std::move(left), parseMultiplicative());
             } else if (peek() == '-') {
                 ++at_;
-                left = binary(Op::Subtract, std::move(left), parseMultiplicative());
+                left = join(Op::Subtract, std::move(left), parseMultiplicative());
             } else {
                 return left;
             }
@@ -226,11 +233,11 @@ private:
             skip();
             if (peek() == '*') {
                 ++at_;
-                left = binary(Op::Multiply, std::move(left), parseUnary());
+                left = join(Op::Multiply, std::move(left), parseUnary());
             } else if (takeWord("div")) {
-                left = binary(Op::Divide, std::move(left), parseUnary());
+                left = join(Op::Divide, std::move(left), parseUnary());
             } else if (takeWord("mod")) {
-                left = binary(Op::Modulo, std::move(left), parseUnary());
+                left = join(Op::Modulo, std::move(left), parseUnary());
             } else {
                 return left;
             }
@@ -249,7 +256,7 @@ private:
     }
     ExprPtr parseUnion() {
         ExprPtr left = parsePath();
-        while (take('|')) left = binary(Op::Union, std::move(left), parsePath());
+        while (take('|')) left = join(Op::Union, std::move(left), parsePath());
         return left;
     }
 
@@ -562,6 +569,7 @@ private:
     const PrefixResolver& resolve_;
     size_t at_ = 0;
     size_t depth_ = 0;
+    size_t operators_ = 0;
 };
 
 }  // namespace

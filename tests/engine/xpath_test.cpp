@@ -297,14 +297,20 @@ TEST(EngineXPath, DeepExpressionsAreRefused) {
         return text;
     };
     const std::string cases[] = {
-        repeated("(", 100000) + "1" + repeated(")", 100000),  repeated("-", 100000) + "1",
-        repeated("a[", 50000) + "1" + repeated("]", 50000),   "/" + repeated("a/", 100000) + "a",
+        repeated("(", 100000) + "1" + repeated(")", 100000),
+        repeated("-", 100000) + "1",
+        repeated("a[", 50000) + "1" + repeated("]", 50000),
+        "/" + repeated("a/", 100000) + "a",
         repeated("not(", 50000) + "1" + repeated(")", 50000),
+        repeated("1 + ", 100000) + "1",
+        repeated("//a | ", 100000) + "//a",
+        repeated("1 = ", 100000) + "1",
     };
     for (const std::string& expression : cases)
         EXPECT_EQ(failure(*document, expression), kTooDeep) << expression.substr(0, 20);
     // Depths any real query has are fine.
     EXPECT_EQ(ids(select(*document, repeated("(", 50) + "//a" + repeated(")", 50))), "1,3");
+    EXPECT_EQ(ids(select(*document, repeated("//a | ", 300) + "//c")), "1,3,c");
     EXPECT_EQ(ids(select(*document, "/cmd" + repeated("/a/..", 30) + "/a[1]")), "1");
 }
 
