@@ -289,9 +289,12 @@ private:
 
 int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
-    static char repetitions[] = "--benchmark_repetitions=5";
+    static char repetitions[] = "--benchmark_repetitions=12";
     static char minTime[] = "--benchmark_min_time=0.1";
-    args.insert(args.begin() + 1, {repetitions, minTime});
+    // Repetitions interleaved: a change of load on the machine then falls on
+    // both sides of a pair alike.
+    static char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, {repetitions, minTime, interleaved});
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     const HeapFigures heap = measureHeap();
