@@ -32,7 +32,7 @@ JOBS=${JOBS:-$(nproc)}
 
 packages() {
     echo cmake g++ make pkg-config libxml2-dev libgtest-dev libbenchmark-dev valgrind libcli11-dev \
-        dpkg-dev file
+        dpkg-dev file help2man
     if [ "$m32" = 1 ]; then echo g++-multilib libxml2-dev:i386 libgtest-dev:i386; fi
     if [ "$action" = docs ] || [ "$action" = package ]; then echo doxygen; fi
 }

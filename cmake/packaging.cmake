@@ -3,7 +3,7 @@
 #   libzorvik1     the module and the logger plug-in beside it (runtime)
 #   libzorvik-dev  the headers, the link name, the CMake package, zorvik.pc and,
 #                  with -DZORVIK_BUILD_DOCS=ON, the API reference in HTML (development)
-#   zorvik-tools   the zorvik command (tools)
+#   zorvik-tools   the zorvik command, its manual page and bash completion (tools)
 # Configure with -DCMAKE_INSTALL_PREFIX=/usr for Debian's multiarch library
 # directory (`./build.sh package` does).
 set(ZORVIK_RUNTIME_PACKAGE libzorvik${ZORVIK_SOVERSION})
@@ -56,7 +56,8 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${ZORVIK_RUNTIME_PACKAGE} (= ${PRO
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME zorvik-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION "zorvik: look at, check, query and edit command containers\n\
-The zorvik command: show, check, split, pack, query, set, set-attr, remove.")
+The zorvik command: show, check, split, pack, query, set, set-attr, remove;\n\
+its manual page zorvik(1) and its bash completion.")
 # The module brings the C and C++ libraries the tool needs as well.
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${ZORVIK_RUNTIME_PACKAGE} (= ${PROJECT_VERSION})")
 

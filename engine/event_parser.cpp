@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/load_policy.h"
 #include "engine/streaming_build.h"
 #include "engine/tree_builder.h"
 #include "engine/xml_parser.h"
@@ -22,55 +23,42 @@
 namespace zorvik {
 namespace engine {
 
-namespace {
-
-// What an entity's children point to once its text is kept here: libxml2
-// then reports a later reference to it instead of parsing its text again.
-// Nothing is ever read from it or written to it.
-xmlNode keptExpansion;
-
-}  // namespace
-
 // The document built along the parse, up to the end of the first top-level element.
 struct EventParser::Build {
-    explicit Build(unsigned long loadOptions)
-        : preserveCDATA((loadOptions & kPreserveCDATA) != 0),
-          validate((loadOptions & kValidate) != 0) {}
-
-    // A piece of an entity's text as its expansion delivered it.
-    struct Piece {
-        std::string text;
-        streaming::BlankContext context;
-        bool blank;
-    };
+    explicit Build(unsigned long loadOptions) : policy(loadOptions) {}
 
     TreeBuilder builder;
-    const bool preserveCDATA;
-    const bool validate;
+    const LoadPolicy policy;  // the loader's, which this build stands in for
     bool started = false;    // the first top-level element has started
     bool finished = false;   // it has ended, cleanly, `end` bytes into the buffer
     bool abandoned = false;  // the loader would have to judge the text itself
     unsigned long end = 0;
     streaming::DoctypeCapture doctype;
-    bool doctypeRead = false;  // a declaration the loader reads in a parse like this one
+    bool doctypeRead = false;     // a declaration the loader reads in a parse like this one
     bool nestedEntities = false;  // an entity's text refers to another entity
-    unsigned long errors = 0;  // errors and warnings of the parse so far, of every kind
+    unsigned long errors = 0;     // errors and warnings of the parse so far, of every kind
     // The expansion under way: its text, while it is text alone.
-    std::vector<Piece> pending;
+    std::string pending;
     bool pendingPlain = true;
     // Entities whose text is plain and was expanded without a fault, by the
     // name libxml2 reports their references with (the entity's own): a later
     // reference replays it.
     struct Expansion {
         xmlEntityPtr entity;
-        std::vector<Piece> pieces;
+        std::string text;  // content, blanks included
     };
     std::unordered_map<const xmlChar*, Expansion> expansions;
+    // What an entity's children point to once its text is kept here: libxml2
+    // then reports a later reference to it instead of parsing its text
+    // again. Nothing is ever read from it or written to it, and every entity
+    // gets its own children back before the parse's document goes.
+    xmlNode keptExpansion{};
 
     // libxml2's entities as they were, before the document is freed.
     void restoreEntities() noexcept {
         for (auto& kept : expansions) {
-            if (kept.second.entity->children == &keptExpansion) kept.second.entity->children = nullptr;
+            if (kept.second.entity->children == &keptExpansion)
+                kept.second.entity->children = nullptr;
         }
     }
 };
@@ -210,29 +198,27 @@ struct EventDispatch {
         if (parser == nullptr) return;
         const auto& ctxt = *static_cast<xmlParserCtxtPtr>(ctx);
         EventParser::Build* kept = parser->build_.get();
-        if (ctx == parser->context_ || kept == nullptr) {
+        const bool ownInput = ctx == parser->context_;
+        if (ownInput || kept == nullptr) {
             buildStep(*parser, [&](EventParser::Build& build) {
-                streaming::characters(build.builder, ctxt, text, length);
+                streaming::characters(build.builder, ctxt, text, length, ownInput);
             });
             return;
         }
-        // Inside an entity's text: kept for its later references, also once
-        // the build has ended, since they are then still only reported.
-        const bool blank = streaming::isBlank(text, length);
-        const streaming::BlankContext context =
-            blank ? streaming::blankContextOf(ctxt) : streaming::BlankContext();
+        // Inside an entity's text, which is content: kept for its later
+        // references, also once the build has ended, since they are then
+        // still only reported.
         const char* data = reinterpret_cast<const char*>(text);
         const size_t size = static_cast<size_t>(length);
         if (kept->pendingPlain) {
             try {
-                kept->pending.push_back({std::string(data, size), context, blank});
+                kept->pending.append(data, size);
             } catch (...) {
                 kept->pendingPlain = false;
             }
         }
-        buildStep(*parser, [&](EventParser::Build& build) {
-            streaming::characters(build.builder, context, data, size, blank);
-        });
+        buildStep(*parser,
+                  [&](EventParser::Build& build) { build.builder.text(data, size, false); });
     }
 
     // libxml2 has expanded a reference to an entity (its text went through
@@ -250,9 +236,8 @@ struct EventDispatch {
         const auto kept = build->expansions.find(name);
         if (kept != build->expansions.end()) {
             buildStep(*parser, [&](EventParser::Build& building) {
-                for (const EventParser::Build::Piece& piece : kept->second.pieces)
-                    streaming::characters(building.builder, piece.context, piece.text.data(),
-                                          piece.text.size(), piece.blank);
+                const std::string& text = kept->second.text;
+                if (!text.empty()) building.builder.text(text.data(), text.size(), false);
             });
         } else if (build->pendingPlain && build->errors == 0 && ctxt->myDoc != nullptr) {
             xmlEntityPtr entity = xmlGetDocEntity(ctxt->myDoc, name);
@@ -263,7 +248,7 @@ struct EventDispatch {
                 try {
                     build->expansions.emplace(
                         name, EventParser::Build::Expansion{entity, std::move(build->pending)});
-                    entity->children = &keptExpansion;
+                    entity->children = &build->keptExpansion;
                 } catch (...) {  // then libxml2 parses the text again at each reference
                 }
             }
@@ -272,14 +257,12 @@ struct EventDispatch {
         build->pendingPlain = true;
     }
 
-    static void ignoreWhitespace(void*, const xmlChar*, int) {}
-
     static void cdataBlock(void* ctx, const xmlChar* text, int length) {
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr) return;
         noteMarkupInExpansion(*parser, ctx);
         buildStep(*parser, [&](EventParser::Build& build) {
-            streaming::cdataBlock(build.builder, text, length, build.preserveCDATA);
+            streaming::cdataBlock(build.builder, text, length, build.policy.preservesCData());
         });
     }
 
@@ -316,8 +299,7 @@ struct EventDispatch {
         xmlSAX2StartDocument(ctx);
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr) return;
-        buildStep(*parser,
-                  [&](EventParser::Build& build) { notePrologEnd(*parser, build, ctx); });
+        buildStep(*parser, [&](EventParser::Build& build) { notePrologEnd(*parser, build, ctx); });
     }
 
     static void internalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId,
@@ -330,9 +312,8 @@ struct EventDispatch {
         });
     }
 
-    // After the internal subset; the external one is never read. The loader
-    // validates a document whose whole DTD is its internal subset and declares
-    // elements: such a document is left to it.
+    // After the internal subset; the external one is never read. A document
+    // the load policy judges by validation is left to the loader.
     static void externalSubset(void* ctx, const xmlChar*, const xmlChar* externalId,
                                const xmlChar* systemId) {
         EventParser* parser = liveParserOf(ctx);
@@ -340,12 +321,10 @@ struct EventDispatch {
         const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
         buildStep(*parser, [&](EventParser::Build& build) {
             build.doctype.keepText(*ctxt);
-            const bool complete = externalId == nullptr && systemId == nullptr &&
-                                  parser->entities_ != nullptr &&
-                                  !parser->entities_->missedParameterEntity();
-            if ((build.validate && complete && ctxt->myDoc != nullptr &&
-                 streaming::declaresElements(ctxt->myDoc->intSubset)) ||
-                build.doctype.text().empty()) {
+            if (parser->entities_ == nullptr ||
+                build.policy.validates(*ctxt, externalId, systemId, *parser->entities_) ||
+                build.doctype.text().empty() ||
+                !LoadPolicy::takeDeclaredContent(*ctxt, build.builder)) {
                 build.abandoned = true;
                 return;
             }
@@ -378,7 +357,7 @@ struct EventDispatch {
 
     static void buildInto(xmlSAXHandler* sax) {
         sax->characters = &characters;
-        sax->ignorableWhitespace = &ignoreWhitespace;
+        sax->ignorableWhitespace = &characters;  // libxml2 then never judges blanks itself
         sax->cdataBlock = &cdataBlock;
         sax->comment = &comment;
         sax->processingInstruction = &processingInstruction;
@@ -408,7 +387,7 @@ struct EventDispatch {
         noteForBuild(ctx, *error);
         if (error->level < XML_ERR_ERROR || error->domain == XML_FROM_NAMESPACE) return;
         if (EventParser* parser = liveParserOf(ctx))
-            parser->noteError(error->code, error->level == XML_ERR_FATAL);
+            parser->noteError(error->code, error->level == XML_ERR_FATAL, error);
     }
 
     static void configure(xmlSAXHandler* sax) {
@@ -534,24 +513,8 @@ bool EventParser::buildDocument(unsigned long loadOptions) noexcept {
 Ref<Document> EventParser::takeDocument(unsigned long& end) noexcept {
     end = 0;
     if (build_ == nullptr || !build_->finished || build_->abandoned) return {};
-    const xmlDoc* parsed = context_->myDoc;
-    if (parsed == nullptr) return {};
     Document& document = build_->builder.document();
-    const xmlChar* encoding = parsed->encoding;
-    if (encoding == nullptr) encoding = context_->encoding;
-    if (encoding == nullptr && context_->inputNr > 0 && context_->inputTab[0] != nullptr)
-        encoding = context_->inputTab[0]->encoding;
-    if ((parsed->version != nullptr &&
-         !document.setVersion(reinterpret_cast<const char*>(parsed->version))) ||
-        (encoding != nullptr &&
-         !document.setCharacterEncoding(reinterpret_cast<const char*>(encoding))))
-        return {};
-    document.setStandalone(parsed->standalone == 1);
-    try {
-        streaming::takeDoctype(*parsed, build_->doctype, document);
-    } catch (...) {
-        return {};
-    }
+    if (!LoadPolicy::takeDeclarations(*context_, build_->doctype, document)) return {};
     document.noteSourceSize(build_->end);
     end = build_->end;
     build_->finished = false;  // taken
@@ -611,13 +574,21 @@ long EventParser::parserError() const noexcept {
 }
 
 // The parse ends with its first fatal error; a lesser error counts only without one.
-void EventParser::noteError(long code, bool fatal) noexcept {
+void EventParser::noteError(long code, bool fatal, const xmlError* error) noexcept {
     // libxml2's own amplification and loop check: refused as ours is.
     if (code == XML_ERR_ENTITY_LOOP) entityLimitExceeded_ = true;
     if (code == XML_ERR_NO_MEMORY) outOfMemory_ = true;
     if (error_ == 0 || (fatal && !errorIsFatal_)) {
         error_ = code;
         errorIsFatal_ = fatal;
+    }
+    diagnostic_.message.clear();
+    if (error != nullptr) {
+        try {
+            diagnostic_ = diagnosticOf(*error);
+        } catch (...) {  // only the words are lost
+            diagnostic_.message.clear();
+        }
     }
     handler_->parseErrorOccurred(*this, code);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/node.h"
+#include "engine/parse_diagnostic.h"
 
 struct _xmlParserCtxt;
 
@@ -46,7 +47,7 @@ public:
     EventParser& operator=(const EventParser&) = delete;
 
     // Makes the parser over a private copy of the bytes; false when it cannot be made.
-    bool open(const unsigned char* data, unsigned long size) noexcept;
+    [[nodiscard]] bool open(const unsigned char* data, unsigned long size) noexcept;
     // Runs the whole parse; every event reaches handler before it returns.
     // True when the parse ended without error.
     bool parse(EventHandler& handler) noexcept;
@@ -60,16 +61,19 @@ public:
     // no entity whose text refers to another, no encoding to convert and no
     // error before that end. False when the parser is not open or memory
     // runs out; the events the handler gets are the same either way.
-    bool buildDocument(unsigned long loadOptions) noexcept;
+    [[nodiscard]] bool buildDocument(unsigned long loadOptions) noexcept;
     // After parse(): that document, and in `end` the number of bytes up to
     // the end of that element; null when it could not be built so.
-    Ref<Document> takeDocument(unsigned long& end) noexcept;
+    [[nodiscard]] Ref<Document> takeDocument(unsigned long& end) noexcept;
 
     // Position in the document during an event, line counted from 1; 0 when unknown.
     unsigned long lineNumber() const noexcept;
     unsigned long columnNumber() const noexcept;
     // The error the parse ended with, or 0.
     long parserError() const noexcept;
+    // During parseErrorOccurred: libxml2's words and place for that error;
+    // no message for a stop of this parser's own (memory, entity limit).
+    const ParseDiagnostic& errorDiagnostic() const noexcept { return diagnostic_; }
     // The parse was stopped because entities expanded past the limit (or
     // refer to themselves).
     bool entityLimitExceeded() const noexcept { return entityLimitExceeded_; }
@@ -80,12 +84,13 @@ private:
     friend struct EventDispatch;
     struct Build;
 
-    void noteError(long code, bool fatal) noexcept;
+    void noteError(long code, bool fatal, const _xmlError* error = nullptr) noexcept;
     void halt(long code) noexcept;
 
     _xmlParserCtxt* context_ = nullptr;
     EventHandler* handler_ = nullptr;
-    std::string qualifiedName_;  // reused for prefixed names
+    std::string qualifiedName_;   // reused for prefixed names
+    ParseDiagnostic diagnostic_;  // of the error being reported
     long error_ = 0;
     bool errorIsFatal_ = false;
     bool halted_ = false;   // no further events

@@ -192,7 +192,8 @@ void Node::disownInto(Node* node, Node*& pending) noexcept {
 }
 
 void Node::renumber(NodeSpan nodes, size_t from) noexcept {
-    for (size_t i = from; i < nodes.size(); ++i) nodes[i]->position_ = static_cast<std::uint32_t>(i);
+    for (size_t i = from; i < nodes.size(); ++i)
+        nodes[i]->position_ = static_cast<std::uint32_t>(i);
 }
 
 bool Node::stringValue(std::string& out) const noexcept {
@@ -323,9 +324,8 @@ Ref<LeafNode> LeafNode::make(Kind kind, std::string name, std::string value, boo
 Ref<LeafNode> LeafNode::makeUnnamed(Kind kind, std::string value, bool cdata,
                                     NodeSlab* slab) noexcept {
     assert(isUnnamed(kind) && "a kind without name");
-    return Ref<LeafNode>::adopt(placeNew<LeafNode>(slab, [&](void* memory) {
-        return new (memory) LeafNode(kind, cdata, std::move(value));
-    }));
+    return Ref<LeafNode>::adopt(placeNew<LeafNode>(
+        slab, [&](void* memory) { return new (memory) LeafNode(kind, cdata, std::move(value)); }));
 }
 
 bool LeafNode::setStringValue(std::string_view text) noexcept {
@@ -457,6 +457,28 @@ void ParentNode::appendChild(Ref<Node> child) {
     if (!growChildren()) throw std::bad_alloc();
     slotsAfterGrowth()[childCount_] = child.get();
     adopt(*child.leak(), childCount_++);
+}
+
+void ParentNode::insertBuilt(Ref<Node>* nodes, const size_t* before, size_t count) {
+    if (count == 0) return;
+    std::vector<Node*> added(count);
+    const size_t present = childCount_;
+    for (size_t i = 0; i < count; ++i) {
+        added[i] = nodes[i].get();
+        appendChild(std::move(nodes[i]));
+    }
+    // Merged from the back, where the added nodes were appended.
+    Node** slots = childData();
+    size_t from = present;
+    size_t to = present + count;
+    for (size_t i = count; i > 0;) {
+        if (from > before[i - 1]) {
+            slots[--to] = slots[--from];
+        } else {
+            slots[--to] = added[--i];
+        }
+    }
+    renumber(children(), before[0]);
 }
 
 void ParentNode::releaseOwned(Node*& pending) noexcept {
@@ -661,37 +683,9 @@ void Document::setDTD(Ref<LeafNode> dtd) noexcept {
     changed();
 }
 
-void Document::keepBytes(std::string&& bytes, const TextMeasure& measure) const noexcept {
-    keptBytes_ = std::move(bytes);
-    keptMeasure_ = measure;
-    keptGeneration_ = editGeneration_;
-    kept_ = Kept::Bytes;
-}
-
-void Document::keepMeasure(const TextMeasure& measure) const noexcept {
-    std::string().swap(keptBytes_);
-    keptMeasure_ = measure;
-    keptGeneration_ = editGeneration_;
-    kept_ = Kept::Measure;
-}
-
-bool Document::takeBytes(std::string& bytes, TextMeasure& measure) const noexcept {
-    if (kept_ != Kept::Bytes) return false;
-    kept_ = Kept::Nothing;
-    std::string kept;
-    kept.swap(keptBytes_);  // stale or not, they go now
-    if (keptGeneration_ != editGeneration_) return false;
-    bytes.swap(kept);
-    measure = keptMeasure_;
-    return true;
-}
-
-bool Document::takeMeasure(TextMeasure& measure) const noexcept {
-    if (kept_ != Kept::Measure) return false;
-    kept_ = Kept::Nothing;
-    if (keptGeneration_ != editGeneration_) return false;
-    measure = keptMeasure_;
-    return true;
+void Document::setDTDPosition(size_t position) noexcept {
+    dtdPosition_ = position;
+    changed();
 }
 
 bool Document::declaresTextContent(const std::string& elementName) const noexcept {
@@ -718,6 +712,7 @@ void Document::setIdAttributes(std::vector<std::pair<std::string, std::string>> 
 void Document::setTextContentElements(std::vector<std::string> names) noexcept {
     std::sort(names.begin(), names.end());
     textContentElements_ = std::move(names);
+    changed();
 }
 
 Ref<Node> Document::shallowCopy() const {

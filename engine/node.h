@@ -15,7 +15,6 @@
 
 #include "engine/node_slab.h"
 #include "engine/ref.h"
-#include "engine/text_measure.h"
 
 namespace zorvik {
 namespace engine {
@@ -224,6 +223,10 @@ protected:
     void releaseOwned(Node*& pending) noexcept override;
     // Appends to a node being built (parsed or copied); throws std::bad_alloc.
     void appendChild(Ref<Node> child);
+    // Puts `count` parentless nodes among the children of a node being built,
+    // in one pass: nodes[i] goes behind the first before[i] of the present
+    // children (before ascending). Throws std::bad_alloc.
+    void insertBuilt(Ref<Node>* nodes, const size_t* before, size_t count);
     // A parentless `child` takes the place of all children, which go.
     void replaceAllChildren(Node* child) noexcept;
     friend class Node;         // copy
@@ -315,9 +318,9 @@ public:
 
     // The XML declaration's values; an empty encoding means none was declared.
     const std::string& version() const noexcept { return version_; }
-    bool setVersion(std::string_view version) noexcept;
+    [[nodiscard]] bool setVersion(std::string_view version) noexcept;
     const std::string& characterEncoding() const noexcept { return encoding_; }
-    bool setCharacterEncoding(std::string_view encoding) noexcept;
+    [[nodiscard]] bool setCharacterEncoding(std::string_view encoding) noexcept;
     bool isStandalone() const noexcept { return standalone_; }
     void setStandalone(bool standalone) noexcept;
 
@@ -336,7 +339,7 @@ public:
     // How many of the document's children (comments, instructions) stand
     // before the document type declaration.
     size_t dtdPosition() const noexcept { return dtdPosition_; }
-    void setDTDPosition(size_t position) noexcept { dtdPosition_ = position; }
+    void setDTDPosition(size_t position) noexcept;
     // Elements whose declared content is mixed or ANY: whitespace in them is content.
     bool declaresTextContent(const std::string& elementName) const noexcept;
     void setTextContentElements(std::vector<std::string> names) noexcept;
@@ -345,35 +348,17 @@ public:
     bool declaresId(std::string_view elementName, std::string_view attributeName) const noexcept;
     void setIdAttributes(std::vector<std::pair<std::string, std::string>> names) noexcept;
 
-    // Moves on with every change of the tree or of the declaration's values
-    // (the one place is Node::changed): what was made from the document
-    // while it stood at one generation fits it only while it stays there.
+    // Moves on with every change of the tree, of the declaration's values
+    // and of whatever else the writer writes from (the DTD, its place, the
+    // elements declared with text content); the one place is Node::changed.
+    // What was made from the document while it stood at one generation fits
+    // it only while it stays there.
     std::uint64_t editGeneration() const noexcept { return editGeneration_; }
 
-    // The length of the last serialization: the writer reserves it up front,
-    // since a document is mostly written again at about the same size.
-    // Before the first, the length of the text the document was read from,
-    // a guess only: indentation can make the written text many times longer.
-    size_t serializedSizeHint() const noexcept { return serializedSizeHint_; }
-    bool serializedSizeKnown() const noexcept { return serializedSizeKnown_; }
-    void noteSerializedSize(size_t size) const noexcept {
-        serializedSizeHint_ = size;
-        serializedSizeKnown_ = true;
-    }
-    void noteSourceSize(size_t size) noexcept {
-        if (!serializedSizeKnown_) serializedSizeHint_ = size;
-    }
-
-    // Bytes made from the document with their measure, or a measure alone,
-    // kept for one later use (the fill that follows a size query): handed out
-    // once, and only while the document stands at the edit generation they
-    // were made at. Keeping one gives up what was kept before.
-    void keepBytes(std::string&& bytes, const TextMeasure& measure) const noexcept;
-    void keepMeasure(const TextMeasure& measure) const noexcept;
-    // False when no bytes are kept or the document has changed since.
-    bool takeBytes(std::string& bytes, TextMeasure& measure) const noexcept;
-    // False when no measure alone is kept or the document has changed since.
-    bool takeMeasure(TextMeasure& measure) const noexcept;
+    // The length of the text the document was read from (0: made, not
+    // read): the room a first write starts from.
+    size_t sourceSize() const noexcept { return sourceSize_; }
+    void noteSourceSize(size_t size) noexcept { sourceSize_ = size; }
 
 private:
     Document() noexcept;
@@ -389,13 +374,7 @@ private:
     std::vector<std::string> textContentElements_;  // sorted
     std::vector<NamespaceBinding> selectionNamespaces_;
     std::vector<std::pair<std::string, std::string>> idAttributes_;  // (element, attribute), sorted
-    mutable size_t serializedSizeHint_ = 0;
-    mutable bool serializedSizeKnown_ = false;
-    enum class Kept : unsigned char { Nothing, Bytes, Measure };
-    mutable Kept kept_ = Kept::Nothing;
-    mutable std::string keptBytes_;
-    mutable TextMeasure keptMeasure_;
-    mutable std::uint64_t keptGeneration_ = 0;
+    size_t sourceSize_ = 0;
 };
 
 // The accessors every walk over a tree calls at each node, inline.

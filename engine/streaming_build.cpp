@@ -20,32 +20,22 @@ namespace {
 
 const char* chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
-bool isPlainText(const Node* node) { return node->kind() == Kind::Text && !node->isCData(); }
-
-// libxml2's rule for blanks its own trees drop (it cannot apply it without
-// a tree): kept under xml:space="preserve", as the only content of an
-// element, and beside text (mixed content); dropped between elements.
-bool dropsBlank(const BlankContext& context, const ParentNode& parent) {
-    if (context.preserve || parent.kind() != Kind::Element || !context.beforeMarkup) return false;
-    const NodeSpan children = parent.children();
-    if (children.empty()) return !context.beforeEndTag;
-    return !isPlainText(children.back()) && !isPlainText(children.front());
-}
-
 // Offset in the input of the context's next byte.
 size_t inputOffset(const xmlParserCtxt& ctxt) {
     const xmlParserInput& input = *ctxt.input;
     return static_cast<size_t>(input.consumed) + static_cast<size_t>(input.cur - input.base);
 }
 
-// Element names whose declared content holds text: mixed or ANY.
+// Element names whose declared content makes blanks content: text may stand
+// beside the children (mixed, ANY), or nothing may be added (EMPTY).
 std::vector<std::string> textContentElements(const xmlDtd& subset) {
     std::vector<std::string> names;
     for (const xmlNode* node = subset.children; node != nullptr; node = node->next) {
         if (node->type != XML_ELEMENT_DECL) continue;
         const auto* declaration = reinterpret_cast<const xmlElement*>(node);
         if (declaration->etype != XML_ELEMENT_TYPE_MIXED &&
-            declaration->etype != XML_ELEMENT_TYPE_ANY)
+            declaration->etype != XML_ELEMENT_TYPE_ANY &&
+            declaration->etype != XML_ELEMENT_TYPE_EMPTY)
             continue;
         names.push_back(qualifiedName(declaration->prefix, declaration->name));
     }
@@ -67,23 +57,20 @@ std::vector<std::pair<std::string, std::string>> idAttributes(const xmlDtd& subs
 
 }  // namespace
 
-bool isBlank(const xmlChar* text, int length) noexcept {
+bool isDeclarablePrefix(const xmlChar* prefix) noexcept {
+    return prefix == nullptr || xmlValidateNCName(prefix, 0) == 0;
+}
+
+bool isWrittenBlank(const xmlParserCtxt& ctxt, const xmlChar* text, int length,
+                    bool ownInput) noexcept {
+    if (!ownInput) return false;
     for (int i = 0; i < length; ++i) {
         if (!IS_BLANK_CH(text[i])) return false;
     }
-    return true;
-}
-
-BlankContext blankContextOf(const xmlParserCtxt& ctxt) noexcept {
-    BlankContext context;
-    context.preserve = ctxt.space != nullptr && *ctxt.space == 1;
-    // libxml2 hands text over in pieces at a carriage return: the text may
-    // go on after the line break, and then the blanks before it are content.
-    const xmlChar* next = ctxt.input->cur;
-    while (IS_BLANK_CH(*next)) ++next;
-    context.beforeMarkup = next[0] == '<';
-    context.beforeEndTag = context.beforeMarkup && next[1] == '/';
-    return context;
+    const xmlParserInput* input = ctxt.input;
+    if (input == nullptr || input->base == nullptr || input->cur == nullptr) return true;
+    const bool fromInput = text >= input->base && text < input->end;
+    return fromInput || input->cur == input->base || input->cur[-1] != ';';
 }
 
 void startElement(TreeBuilder& builder, const xmlChar* localname, const xmlChar* prefix,
@@ -94,6 +81,7 @@ void startElement(TreeBuilder& builder, const xmlChar* localname, const xmlChar*
                    static_cast<size_t>(attributeCount - defaultedCount));
     for (int i = 0; i < namespaceCount; ++i) {
         const xmlChar* declaredPrefix = namespaces[2 * i];
+        if (!isDeclarablePrefix(declaredPrefix)) continue;
         builder.addNamespace(declaredPrefix != nullptr ? chars(declaredPrefix) : "",
                              chars(namespaces[2 * i + 1]));
     }
@@ -106,15 +94,12 @@ void startElement(TreeBuilder& builder, const xmlChar* localname, const xmlChar*
     }
 }
 
-void characters(TreeBuilder& builder, const xmlParserCtxt& ctxt, const xmlChar* text, int length) {
-    if (isBlank(text, length) && dropsBlank(blankContextOf(ctxt), builder.current())) return;
-    builder.text(chars(text), static_cast<size_t>(length), false);
-}
-
-void characters(TreeBuilder& builder, const BlankContext& context, const char* text,
-                size_t length, bool blank) {
-    if (blank && dropsBlank(context, builder.current())) return;
-    builder.text(text, length, false);
+void characters(TreeBuilder& builder, const xmlParserCtxt& ctxt, const xmlChar* text, int length,
+                bool ownInput) {
+    if (isWrittenBlank(ctxt, text, length, ownInput))
+        builder.blankText(chars(text), static_cast<size_t>(length));
+    else
+        builder.text(chars(text), static_cast<size_t>(length), false);
 }
 
 void cdataBlock(TreeBuilder& builder, const xmlChar* text, int length, bool preserveCDATA) {
@@ -164,11 +149,15 @@ bool declaresElements(const xmlDtd* subset) noexcept {
     return false;
 }
 
+void takeDeclaredContent(const xmlDtd* subset, Document& document) {
+    if (subset == nullptr) return;
+    document.setTextContentElements(textContentElements(*subset));
+    document.setIdAttributes(idAttributes(*subset));
+}
+
 void takeDoctype(const xmlDoc& parsed, const DoctypeCapture& capture, Document& document) {
     if (parsed.intSubset == nullptr) return;
     document.setDTDPosition(capture.position());
-    document.setTextContentElements(textContentElements(*parsed.intSubset));
-    document.setIdAttributes(idAttributes(*parsed.intSubset));
     const char* rootName = parsed.intSubset->name != nullptr ? chars(parsed.intSubset->name) : "";
     if (!capture.text().empty()) {
         document.setDTD(orThrow(LeafNode::make(Kind::DTD, rootName, capture.text())));

@@ -16,26 +16,28 @@ namespace zorvik {
 namespace engine {
 namespace streaming {
 
-// What decides whether a run of blanks is dropped, read from the parser where
-// the run ends: xml:space="preserve" in force, and the bytes that follow.
-struct BlankContext {
-    bool preserve = false;
-    bool beforeMarkup = false;  // the next byte that is not blank is "<"
-    bool beforeEndTag = false;  // and it opens an end tag
-};
+// Text handed over by libxml2 as the document's own input writes it: blanks
+// written as such, not through a character reference (which libxml2 hands
+// over from a buffer of its own, right behind the reference's ";"). The text
+// of an entity is never the document's own: `ownInput` says whether ctxt is
+// the document's context.
+bool isWrittenBlank(const xmlParserCtxt& ctxt, const xmlChar* text, int length,
+                    bool ownInput) noexcept;
 
-bool isBlank(const xmlChar* text, int length) noexcept;
-BlankContext blankContextOf(const xmlParserCtxt& ctxt) noexcept;
+// A prefix a namespace declaration written in a start tag can bind (none, for
+// the default namespace). A default of the DTD named like a declaration of
+// another prefix ("xmlns::") is bound by libxml2 all the same; written out it
+// would read back as an attribute, so it is left out like every other value
+// defaulted from the DTD.
+bool isDeclarablePrefix(const xmlChar* prefix) noexcept;
 
 // Each step may throw std::bad_alloc.
 void startElement(TreeBuilder& builder, const xmlChar* localname, const xmlChar* prefix,
                   int namespaceCount, const xmlChar** namespaces, int attributeCount,
                   int defaultedCount, const xmlChar** attributes);
-// Blanks between elements are dropped as libxml2's own trees drop them.
-void characters(TreeBuilder& builder, const xmlParserCtxt& ctxt, const xmlChar* text, int length);
-// The same for text whose blank context was read earlier.
-void characters(TreeBuilder& builder, const BlankContext& context, const char* text,
-                size_t length, bool blank);
+// Written blanks go to the builder's rule of indentation, other text is text.
+void characters(TreeBuilder& builder, const xmlParserCtxt& ctxt, const xmlChar* text, int length,
+                bool ownInput);
 void cdataBlock(TreeBuilder& builder, const xmlChar* text, int length, bool preserveCDATA);
 void comment(TreeBuilder& builder, const xmlChar* text);
 void processingInstruction(TreeBuilder& builder, const xmlChar* target, const xmlChar* data);
@@ -76,9 +78,13 @@ private:
 // The internal subset declares elements: a loader that validates enforces it.
 bool declaresElements(const xmlDtd* subset) noexcept;
 
-// The document type declaration into the document: its place, the elements
-// whose declared content holds text, and its text as captured, else as
-// libxml2 writes the subset back. May throw std::bad_alloc.
+// The elements whose blanks are content by their declaration (mixed, ANY or
+// EMPTY content) and the attributes declared of type ID, into the document
+// before its root starts. May throw std::bad_alloc.
+void takeDeclaredContent(const xmlDtd* subset, Document& document);
+
+// The document type declaration into the document: its place and its text as
+// captured, else as libxml2 writes the subset back. May throw std::bad_alloc.
 void takeDoctype(const xmlDoc& parsed, const DoctypeCapture& capture, Document& document);
 
 }  // namespace streaming

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/streaming_build.h"
+
 namespace zorvik {
 namespace engine {
 
@@ -25,8 +27,10 @@ void importNode(const xmlNode& node, TreeBuilder& builder) {
         builder.startElement(
             qualifiedName(node.ns != nullptr ? node.ns->prefix : nullptr, node.name));
         for (const xmlNs* declaration = node.nsDef; declaration != nullptr;
-             declaration = declaration->next)
-            builder.addNamespace(chars(declaration->prefix), chars(declaration->href));
+             declaration = declaration->next) {
+            if (streaming::isDeclarablePrefix(declaration->prefix))
+                builder.addNamespace(chars(declaration->prefix), chars(declaration->href));
+        }
         for (const xmlAttr* attribute = node.properties; attribute != nullptr;
              attribute = attribute->next)
             builder.addAttribute(
@@ -35,10 +39,16 @@ void importNode(const xmlNode& node, TreeBuilder& builder) {
                 attributeValue(*attribute));
         break;
     case XML_TEXT_NODE:
-    case XML_CDATA_SECTION_NODE:
-        builder.text(chars(node.content), std::strlen(chars(node.content)),
-                     node.type == XML_CDATA_SECTION_NODE);
+    case XML_CDATA_SECTION_NODE: {
+        const char* text = chars(node.content);
+        const size_t length = std::strlen(text);
+        if (node.type == XML_TEXT_NODE && node._private != nullptr &&
+            *static_cast<const size_t*>(node._private) == length)
+            builder.blankText(text, length);
+        else
+            builder.text(text, length, node.type == XML_CDATA_SECTION_NODE);
         break;
+    }
     case XML_COMMENT_NODE: builder.comment(chars(node.content)); break;
     case XML_PI_NODE: builder.processingInstruction(chars(node.name), chars(node.content)); break;
     default:  // the DTD, entity references

@@ -10,7 +10,9 @@
 namespace zorvik {
 namespace engine {
 
-// Names are taken whole, prefix included; throws std::bad_alloc.
+// Names are taken whole, prefix included. A text node whose _private points
+// to its length (a size_t) holds blanks written as such, for the builder's
+// rule of indentation. Throws std::bad_alloc.
 void importTree(const xmlDoc& document, TreeBuilder& builder);
 
 // prefix ":" local, or local alone.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "xml_setup/entity_budget.h"
 #include "xml_setup/libxml2_setup.h"
+#include "engine/load_policy.h"
 #include "engine/streaming_build.h"
 #include "engine/tree_builder.h"
 #include "engine/tree_import.h"
@@ -26,19 +28,18 @@ static_assert(kUnreadEntity == XML_WAR_UNDECLARED_ENTITY, "libxml2's number");
 
 namespace {
 
-// Never XML_PARSE_HUGE: libxml2's depth and entity amplification limits stay on.
-constexpr int kParserOptions =
-    XML_PARSE_NOBLANKS | XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOENT;
+// Never XML_PARSE_HUGE: libxml2's depth and entity amplification limits stay
+// on. Blanks reach the builder, whose rule of indentation judges them.
+constexpr int kParserOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOENT;
+constexpr int kValidatingOptions = kParserOptions | XML_PARSE_DTDVALID;
 
 // One parse: the builder and what the parse reported, reached from libxml2's
 // callbacks through the context's _private (inherited by entity contexts).
 struct ParseSession {
-    explicit ParseSession(unsigned long options)
-        : preserveCDATA((options & kPreserveCDATA) != 0), validate((options & kValidate) != 0) {}
+    explicit ParseSession(unsigned long options) : policy(options) {}
 
     TreeBuilder builder;
-    const bool preserveCDATA;
-    const bool validate;
+    const LoadPolicy policy;
     bool needsValidation = false;  // the internal subset declares elements
     bool outOfMemory = false;
     const EntityBudget* entities = nullptr;
@@ -46,6 +47,10 @@ struct ParseSession {
     streaming::DoctypeCapture doctype;
     long fatalError = 0;
     long firstError = 0;
+    ParseDiagnostic fatalDiagnostic;  // the first fatal error that says why
+    ParseDiagnostic firstDiagnostic;  // the first error that says why
+    // The lengths that mark the validating parse's text nodes of written blanks.
+    std::deque<size_t> blankLengths;
     // An entity was referenced whose text lies in a DTD that is never read:
     // its text would be lost without a trace.
     bool unreadEntity = false;
@@ -63,6 +68,20 @@ void recordError(void* ctx, xmlErrorPtr error) {
     if (error->code == XML_WAR_UNDECLARED_ENTITY) session.unreadEntity = true;
     if (error->level == XML_ERR_FATAL && session.fatalError == 0) session.fatalError = error->code;
     if (error->level >= XML_ERR_ERROR && session.firstError == 0) session.firstError = error->code;
+    // Where and why, for the record of a refused text. Names are taken as
+    // written: a namespace error refuses nothing, and says nothing of why.
+    if (error->level < XML_ERR_ERROR || error->domain == XML_FROM_NAMESPACE) return;
+    try {
+        if (error->level == XML_ERR_FATAL && session.fatalDiagnostic.message.empty())
+            session.fatalDiagnostic = diagnosticOf(*error);
+        if (session.firstDiagnostic.message.empty()) session.firstDiagnostic = diagnosticOf(*error);
+    } catch (...) {  // only the words are lost
+    }
+}
+
+const ParseDiagnostic& diagnosticFor(const ParseSession& session) {
+    return !session.fatalDiagnostic.message.empty() ? session.fatalDiagnostic
+                                                    : session.firstDiagnostic;
 }
 
 void stopForMemory(void* ctx) {
@@ -82,8 +101,6 @@ void build(void* ctx, Step&& step) {
     }
 }
 
-const char* chars(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
-
 // ---- the streaming parse: libxml2's events build our tree directly
 
 void startElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*,
@@ -101,13 +118,14 @@ void endElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
 
 void characters(void* ctx, const xmlChar* text, int length) {
     const auto& ctxt = *static_cast<xmlParserCtxtPtr>(ctx);
-    build(ctx, [&](TreeBuilder& builder) { streaming::characters(builder, ctxt, text, length); });
+    const bool ownInput = sessionOf(ctx).entities->isMainContext(&ctxt);
+    build(ctx, [&](TreeBuilder& builder) {
+        streaming::characters(builder, ctxt, text, length, ownInput);
+    });
 }
 
-void ignoreWhitespace(void*, const xmlChar*, int) {}
-
 void cdataBlock(void* ctx, const xmlChar* text, int length) {
-    const bool cdata = sessionOf(ctx).preserveCDATA;
+    const bool cdata = sessionOf(ctx).policy.preservesCData();
     build(ctx, [&](TreeBuilder& builder) { streaming::cdataBlock(builder, text, length, cdata); });
 }
 
@@ -149,18 +167,19 @@ void processingInstruction(void* ctx, const xmlChar* target, const xmlChar* data
 // A reference to an undeclared entity where libxml2 lets it pass adds nothing.
 void ignoreReference(void*, const xmlChar*) {}
 
-// Called after the internal subset: the external one is never loaded. A
-// subset that declares elements is enforced by the validating parse instead,
-// unless part of the DTD lies outside it (an external subset, a parameter
-// entity that was never loaded): a document is not judged by half its DTD.
+// Called after the internal subset: the external one is never loaded. Where
+// the load policy says the document is judged by validation, the validating
+// parse takes it over.
 void decideOnSubset(void* ctx, const xmlChar*, const xmlChar* externalId, const xmlChar* systemId) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     ParseSession& session = sessionOf(ctx);
-    session.doctype.keepText(*ctxt);
-    const bool complete =
-        externalId == nullptr && systemId == nullptr && !session.entities->missedParameterEntity();
-    if (session.validate && complete && ctxt->myDoc != nullptr &&
-        streaming::declaresElements(ctxt->myDoc->intSubset)) {
+    build(ctx, [&](TreeBuilder& builder) {
+        session.doctype.keepText(*ctxt);
+        // The root is yet to start: its blanks and its descendants' are
+        // judged by the declarations too.
+        if (!LoadPolicy::takeDeclaredContent(*ctxt, builder)) throw std::bad_alloc();
+    });
+    if (session.policy.validates(*ctxt, externalId, systemId, *session.entities)) {
         session.needsValidation = true;
         xmlStopParser(ctxt);
     }
@@ -201,7 +220,7 @@ void streamInto(xmlSAXHandler& sax) {
     sax.startElementNs = startElement;
     sax.endElementNs = endElement;
     sax.characters = characters;
-    sax.ignorableWhitespace = ignoreWhitespace;
+    sax.ignorableWhitespace = characters;  // libxml2 then never judges blanks itself
     sax.cdataBlock = cdataBlock;
     sax.startDocument = startDocument;
     sax.internalSubset = internalSubset;
@@ -211,15 +230,6 @@ void streamInto(xmlSAXHandler& sax) {
     sax.externalSubset = decideOnSubset;
 }
 
-// The XML declaration's values and the document type declaration: as the
-// streaming parse found it in the input, else as libxml2 writes it back.
-void takeDeclarations(const xmlDoc& parsed, const ParseSession& stream, Document& document) {
-    if (parsed.version != nullptr) document.setVersion(chars(parsed.version));
-    if (parsed.encoding != nullptr) document.setCharacterEncoding(chars(parsed.encoding));
-    document.setStandalone(parsed.standalone == 1);
-    streaming::takeDoctype(parsed, stream.doctype, document);
-}
-
 long failureCode(const ParseSession& session, const xmlParserCtxt& ctxt) {
     if (session.outOfMemory) return XML_ERR_NO_MEMORY;
     if (session.entities->exceeded()) return kEntityLimitExceeded;
@@ -227,25 +237,59 @@ long failureCode(const ParseSession& session, const xmlParserCtxt& ctxt) {
     return ctxt.errNo != 0 ? ctxt.errNo : XML_ERR_INTERNAL_ERROR;
 }
 
-// libxml2 builds and validates its own tree, which is then imported.
+// ---- the validating parse: libxml2 builds and validates its own tree, with
+// every blank in it, which is then imported
+
+// Each text node of libxml2's tree made of blanks written as such is marked
+// with the length they gave it; text joined to it otherwise (an entity's,
+// which libxml2 copies in without an event) leaves the length behind.
+void markedCharacters(void* ctx, const xmlChar* text, int length) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    xmlNode* parent = ctxt->node;
+    xmlNode* before = parent != nullptr ? parent->last : nullptr;
+    xmlSAX2Characters(ctx, text, length);
+    if (parent == nullptr || parent->last == nullptr || parent->last->type != XML_TEXT_NODE) return;
+    xmlNode& node = *parent->last;
+    ParseSession& session = sessionOf(ctx);
+    const bool written =
+        streaming::isWrittenBlank(*ctxt, text, length, session.entities->isMainContext(ctxt));
+    if (!written) {
+        node._private = nullptr;
+    } else if (&node != before) {
+        try {
+            session.blankLengths.push_back(static_cast<size_t>(length));
+            node._private = &session.blankLengths.back();
+        } catch (...) {
+            stopForMemory(ctx);
+        }
+    } else if (node._private != nullptr) {
+        *static_cast<size_t*>(node._private) += static_cast<size_t>(length);
+    }
+}
+
 ParseResult parseValidating(const unsigned char* bytes, int length, unsigned long options,
                             const ParseSession& stream) {
     ParseSession session(options);
-    ParserContext context(bytes, length, kParserOptions | XML_PARSE_DTDVALID, session);
+    ParserContext context(bytes, length, kValidatingOptions, session);
     xmlParserCtxtPtr ctxt = context.get();
     if (ctxt == nullptr) return {{}, XML_ERR_NO_MEMORY};
-    if (!session.preserveCDATA) ctxt->sax->cdataBlock = xmlSAX2Characters;
+    ctxt->sax->characters = markedCharacters;
+    ctxt->sax->ignorableWhitespace = markedCharacters;
+    if (!session.policy.preservesCData()) ctxt->sax->cdataBlock = xmlSAX2Characters;
     xmlParseDocument(ctxt);
     if (ctxt->errNo == XML_ERR_NO_MEMORY) session.outOfMemory = true;
     if (!ctxt->wellFormed || session.outOfMemory || ctxt->myDoc == nullptr)
-        return {{}, failureCode(session, *ctxt)};
+        return {{}, failureCode(session, *ctxt), diagnosticFor(session)};
     session.builder.startDocument();
+    Document& document = session.builder.document();
+    if (!LoadPolicy::takeDeclaredContent(*ctxt, session.builder)) return {{}, XML_ERR_NO_MEMORY};
     importTree(*ctxt->myDoc, session.builder);
-    takeDeclarations(*ctxt->myDoc, stream, session.builder.document());
-    long invalid = 0;
-    if (!ctxt->valid)
-        invalid = session.firstError != 0 ? session.firstError : long{XML_ERR_INTERNAL_ERROR};
-    return {session.builder.finish(), invalid};
+    if (!LoadPolicy::takeDeclarations(*ctxt, stream.doctype, document))
+        return {{}, XML_ERR_NO_MEMORY};
+    if (ctxt->valid) return {session.builder.finish(), 0};
+    const long invalid =
+        session.firstError != 0 ? session.firstError : long{XML_ERR_INTERNAL_ERROR};
+    return {session.builder.finish(), invalid, diagnosticFor(session)};
 }
 
 ParseResult parse(const unsigned char* bytes, int length, unsigned long options) {
@@ -261,9 +305,10 @@ ParseResult parse(const unsigned char* bytes, int length, unsigned long options)
     if (session.needsValidation && !session.outOfMemory)
         return parseValidating(bytes, length, options, session);
     if (!ctxt->wellFormed || session.outOfMemory || ctxt->myDoc == nullptr)
-        return {{}, failureCode(session, *ctxt)};
+        return {{}, failureCode(session, *ctxt), diagnosticFor(session)};
     if (session.unreadEntity) return {{}, kUnreadEntity};
-    takeDeclarations(*ctxt->myDoc, session, session.builder.document());
+    if (!LoadPolicy::takeDeclarations(*ctxt, session.doctype, session.builder.document()))
+        return {{}, XML_ERR_NO_MEMORY};
     return {session.builder.finish(), 0};
 }
 

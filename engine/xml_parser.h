@@ -1,12 +1,14 @@
-// Parsing XML text into a new document with libxml2: CDATA kept, whitespace
-// between elements dropped, internal entities substituted, no network, and no
-// external entity or external DTD ever loaded.
+// Parsing XML text into a new document with libxml2: CDATA kept, indentation
+// dropped (the tree builder's rule of blanks), internal entities substituted,
+// no network, and no external entity or external DTD ever loaded.
 #ifndef ZORVIK_ENGINE_XML_PARSER_H
 #define ZORVIK_ENGINE_XML_PARSER_H
 
 #include <cstddef>
+#include <utility>
 
 #include "engine/node.h"
+#include "engine/parse_diagnostic.h"
 
 namespace zorvik {
 namespace engine {
@@ -26,15 +28,21 @@ constexpr long kEntityLimitExceeded = 89;
 constexpr long kUnreadEntity = 27;
 
 struct ParseResult {
+    ParseResult() = default;
+    ParseResult(Ref<Document> parsed, long code, ParseDiagnostic why = ParseDiagnostic())
+        : document(std::move(parsed)), error(code), diagnostic(std::move(why)) {}
+
     Ref<Document> document;  // null when the text is no well-formed XML
     long error = 0;          // libxml2's error number; beside a document: the DTD refused it
+    // With an error: the first fatal error, else the first error, libxml2 reported.
+    ParseDiagnostic diagnostic;
 };
 
 // Parses exactly `length` bytes; an empty buffer is error 4.
-ParseResult parseDocument(const unsigned char* bytes, size_t length,
-                          unsigned long options) noexcept;
+[[nodiscard]] ParseResult parseDocument(const unsigned char* bytes, size_t length,
+                                        unsigned long options) noexcept;
 // Parses a file's bytes the same way.
-ParseResult parseDocumentFile(const char* path, unsigned long options) noexcept;
+[[nodiscard]] ParseResult parseDocumentFile(const char* path, unsigned long options) noexcept;
 
 }  // namespace engine
 }  // namespace zorvik

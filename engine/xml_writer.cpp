@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
+#include "engine/readable_text.h"
 #include "engine/tree_walk.h"
 
 namespace zorvik {
@@ -31,10 +33,23 @@ struct IndentLine {
 };
 constexpr IndentLine kIndentLine;
 
+// What the escaping loop does at a byte.
+constexpr unsigned char kPass = 0;
+constexpr unsigned char kReplace = 1;    // by its entry
+constexpr unsigned char kRefuse = 2;     // a control character XML cannot carry
+constexpr unsigned char kLead = 3;       // may begin a surrogate, U+FFFE or U+FFFF
+constexpr unsigned char kReference = 4;  // beyond ASCII, in a text of character references
+
 // Replacements, byte by byte. '"' is escaped in text too, so the bytes of a
 // standalone flag (` standalone="no"`) are never written outside the declaration.
 struct EscapeTable {
-    constexpr EscapeTable(bool attribute) : entries(), stops(), asciiStops() {
+    constexpr EscapeTable(bool attribute) : entries(), actions(), asciiActions() {
+        for (size_t byte = 0; byte < 0x20; ++byte) {
+            if (byte != '\t' && byte != '\n' && byte != '\r')
+                actions[byte] = asciiActions[byte] = kRefuse;  // as the rule will say
+        }
+        actions[0xED] = actions[0xEF] = kLead;
+        for (size_t high = 0x80; high < 0x100; ++high) asciiActions[high] = kReference;
         set('&', "&amp;");
         set('<', "&lt;");
         set('>', "&gt;");
@@ -47,19 +62,15 @@ struct EscapeTable {
     }
     constexpr void set(char byte, std::string_view replacement) {
         entries[static_cast<unsigned char>(byte)] = replacement;
-        stops[static_cast<unsigned char>(byte)] = true;
-        asciiStops[static_cast<unsigned char>(byte)] = true;
-        for (size_t high = 0x80; high < 0x100; ++high) asciiStops[high] = true;
+        actions[static_cast<unsigned char>(byte)] = kReplace;
+        asciiActions[static_cast<unsigned char>(byte)] = kReplace;
     }
     std::string_view entries[256];
-    // The bytes where a run of text ends: those replaced, and for a text in
-    // character references beyond ASCII, every byte that is not ASCII.
-    bool stops[256];
-    bool asciiStops[256];
+    // For UTF-8 text, and for a text in character references beyond ASCII.
+    unsigned char actions[256];
+    unsigned char asciiActions[256];
 };
 
-constexpr std::string_view kEndMarker = "</cmd>";
-constexpr std::string_view kContainerRoot = "cmd";
 constexpr std::string_view kSpaceAttribute = "xml:space";
 constexpr std::string_view kPreserve = "preserve";
 
@@ -109,15 +120,16 @@ bool convert(xmlCharEncodingHandlerPtr handler, bool toEncoding, std::string_vie
     return converted;
 }
 
+enum class Encoded { Faithfully, Unfaithfully, UnknownEncoding };
+
 // The text in the declared encoding, when that gives 7-bit bytes without NUL
 // that read back as the text: ASCII as ASCII, and for ISO-2022-JP the rest
-// too. False for an encoding that writes ASCII otherwise (UTF-16), that
-// lacks a character of the text in 7-bit bytes, or that libxml2 does not
-// know while the text holds more than ASCII; ASCII text in an unknown
-// encoding stays as it is.
-bool inSevenBitEncoding(const std::string& encoding, std::string& text) {
+// too. Unfaithfully for an encoding that writes ASCII otherwise (UTF-16) or
+// lacks a character of the text in 7-bit bytes; an encoding libxml2 does not
+// know is one no parse of the text would take either.
+Encoded inSevenBitEncoding(const std::string& encoding, std::string& text) {
     xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encoding.c_str());
-    if (handler == nullptr) return isAscii(text);
+    if (handler == nullptr) return Encoded::UnknownEncoding;
     std::string encoded;
     std::string decoded;
     const bool faithful = convert(handler, true, text, encoded) && isAscii(encoded) &&
@@ -125,56 +137,55 @@ bool inSevenBitEncoding(const std::string& encoding, std::string& text) {
                           convert(handler, false, encoded, decoded) && decoded == text;
     xmlCharEncCloseFunc(handler);
     if (faithful) text.swap(encoded);
-    return faithful;
+    return faithful ? Encoded::Faithfully : Encoded::Unfaithfully;
 }
 
-// Length of the UTF-8 sequence at text and its code point; 0 when malformed.
-size_t decodeUtf8(std::string_view text, size_t at, unsigned int& codePoint) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    codePoint = lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (next & 0x3F);
+// Where the end tag `tag` ("</name>") first stands in text, or npos. Most
+// '<' in text begin no end tag, and are passed over on their next byte.
+size_t findEndTag(std::string_view text, std::string_view tag) noexcept {
+    for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        if (text.size() - at < tag.size()) break;
+        if (text[at + 1] == '/' && text.compare(at, tag.size(), tag) == 0) return at;
     }
-    return length;
+    return std::string_view::npos;
 }
 
 // Where a serialization goes. put() takes bytes made by the writer; raw()
-// takes bytes written as the tree holds them (comments, instructions, CDATA,
-// the DTD), the only ones that can hold "</cmd>" besides the root's end tag.
+// takes bytes written as the tree holds them (comments, instructions, the
+// DTD), the only ones that can spell the guarded end tag besides the end
+// tags the writer makes (CDATA is split inside it).
 class TextSink {
 public:
     // The string is sized up front and cut to what was written at the end,
     // so that each piece is one copy with no capacity check of its own. The
     // sink writes through its own pointers: a store of text cannot change
     // them, so they need no reload from the string after every copy.
-    struct TooLong {};
-
-    // `limit` (0: none) bounds the room the string may grow to: past it,
-    // TooLong is thrown.
-    TextSink(std::string& out, size_t expected, size_t limit) : out_(out), limit_(limit) {
-        out_.resize(std::max<size_t>(expected, 1));
+    // `limit` (0: none) bounds the room the string may grow to: past it, the
+    // text is given up and nothing more is written.
+    TextSink(std::string& out, size_t expected, size_t limit, std::string_view guardedEndTag)
+        : out_(out), limit_(limit), guardedEndTag_(guardedEndTag) {
+        out_.resize(std::max<size_t>(limit != 0 ? std::min(expected, limit) : expected, 1));
         point();
     }
     void put(std::string_view bytes) {
-        if (bytes.size() > static_cast<size_t>(end_ - at_)) grow(bytes.size());
+        if (bytes.size() > static_cast<size_t>(end_ - at_) && !grow(bytes.size())) return;
         std::memcpy(at_, bytes.data(), bytes.size());
         at_ += bytes.size();
     }
     void put(char byte) {
-        if (at_ == end_) grow(1);
+        if (at_ == end_ && !grow(1)) return;
         *at_++ = byte;
     }
     void raw(std::string_view bytes) {
-        if (bytes.find(kEndMarker) != std::string_view::npos) markerInside_ = true;
+        if (!guardedEndTag_.empty() && findEndTag(bytes, guardedEndTag_) != std::string_view::npos)
+            guardedInside_ = true;
         put(bytes);
     }
-    void finish() { out_.resize(written()); }
-    // A raw run held "</cmd>" (see MeasureSink for why no other bytes can).
-    bool markerInside() const noexcept { return markerInside_; }
+    void finish() { out_.resize(gaveUp_ ? 0 : written()); }
+    // The text outgrew the limit.
+    bool gaveUp() const noexcept { return gaveUp_; }
+    // A raw run held the guarded end tag (see MeasureSink for why no other bytes can).
+    bool guardedInside() const noexcept { return guardedInside_; }
 
 private:
     size_t written() const noexcept { return static_cast<size_t>(at_ - begin_); }
@@ -183,24 +194,33 @@ private:
         at_ = begin_ + written;
         end_ = begin_ + out_.size();
     }
-    // Rare, and kept out of line so that every put stays small enough to inline.
-    [[gnu::noinline, gnu::cold]] void grow(size_t more) {
+    // Rare, and kept out of line so that every put stays small enough to
+    // inline. False when the text is given up: once past the limit, every
+    // later put that needs room comes here and is dropped.
+    [[gnu::noinline, gnu::cold]] bool grow(size_t more) {
+        if (gaveUp_) return false;
         const size_t used = written();
         size_t room = std::max(out_.size() * 2, used + more);
         if (limit_ != 0 && room > limit_) {
-            if (used + more > limit_) throw TooLong();
+            if (used + more > limit_) {
+                gaveUp_ = true;
+                return false;
+            }
             room = limit_;
         }
         out_.resize(room);
         point(used);
+        return true;
     }
 
     std::string& out_;
     size_t limit_;
+    std::string_view guardedEndTag_;
     char* begin_ = nullptr;
     char* at_ = nullptr;
     char* end_ = nullptr;
-    bool markerInside_ = false;
+    bool gaveUp_ = false;
+    bool guardedInside_ = false;
 };
 
 // Every byte value once, so that a single byte can be noted as a view.
@@ -212,12 +232,14 @@ struct ByteValues {
 };
 constexpr ByteValues kByteValues;
 
-// Counts the bytes and notes what a container's end needs, without making
-// them. The writer's own bytes around a raw run never complete "</cmd>" with
+// Counts the bytes and notes what the guarded end tag needs, without making
+// them. The writer's own bytes around a raw run never complete the tag with
 // it: a comment opens "<!--" and closes "-->", an instruction "<?" and "?>",
 // CDATA "<![CDATA[" and "]]>", and the DTD stands between line breaks.
 class MeasureSink {
 public:
+    explicit MeasureSink(std::string_view guardedEndTag) noexcept : guardedEndTag_(guardedEndTag) {}
+
     // Every view the writer gives lives through the pass (the tree's
     // strings, constants, kByteValues), so the last ones are kept as views.
     void put(std::string_view bytes) noexcept {
@@ -229,31 +251,35 @@ public:
         put(std::string_view(&kByteValues.bytes[static_cast<unsigned char>(byte)], 1));
     }
     void raw(std::string_view bytes) noexcept {
-        if (bytes.find(kEndMarker) != std::string_view::npos) measure_.endMarkerInside = true;
+        if (!guardedEndTag_.empty() && findEndTag(bytes, guardedEndTag_) != std::string_view::npos)
+            measure_.guardedEndTagInside = true;
         put(bytes);
     }
+    bool gaveUp() const noexcept { return false; }
 
     TextMeasure measure() const noexcept {
         TextMeasure measure = measure_;
         measure.size = size_;
-        // The last bytes, gathered backwards from the views noted last.
-        char tail[kEndMarker.size()];
-        size_t wanted = sizeof tail;
-        for (size_t i = 0; i < kViews && i < count_ && wanted > 0; ++i) {
-            const std::string_view view = last_[(count_ - 1 - i) % kViews];
-            const size_t take = std::min(wanted, view.size());
-            std::memcpy(tail + wanted - take, view.data() + view.size() - take, take);
-            wanted -= take;
-        }
-        measure.endsWithEndMarker =
-            wanted == 0 && std::string_view(tail, sizeof tail) == kEndMarker;
+        measure.endsWithGuardedEndTag = !guardedEndTag_.empty() && endsWith(guardedEndTag_);
         return measure;
     }
 
 private:
-    // Each view holds a byte at least, so this many cover the marker's length.
+    // The last bytes, compared backwards through the views noted last. An
+    // end tag is three views ("</", the name, '>'), so those kept cover it.
+    bool endsWith(std::string_view tail) const noexcept {
+        size_t wanted = tail.size();
+        for (size_t i = 0; i < kViews && i < count_ && wanted > 0; ++i) {
+            const std::string_view view = last_[(count_ - 1 - i) % kViews];
+            const size_t take = std::min(wanted, view.size());
+            if (view.substr(view.size() - take) != tail.substr(wanted - take, take)) return false;
+            wanted -= take;
+        }
+        return wanted == 0;
+    }
+
     static constexpr size_t kViews = 8;
-    static_assert(kViews >= kEndMarker.size(), "views enough for the tail");
+    std::string_view guardedEndTag_;
     size_t size_ = 0;
     std::string_view last_[kViews];
     size_t count_ = 0;
@@ -282,6 +308,7 @@ public:
         --left_;
     }
     void raw(std::string_view bytes) noexcept { put(bytes); }
+    bool gaveUp() const noexcept { return overflow_; }
 
     // Every byte of the buffer written, and none left over.
     bool filled() const noexcept { return !overflow_ && left_ == 0; }
@@ -292,22 +319,46 @@ private:
     bool overflow_ = false;
 };
 
+// The first thing met that would not read back.
+struct Fault {
+    Unreadable what = Unreadable::None;
+    unsigned int codePoint = 0;
+};
+
+Unreadable unreadableFor(unsigned int codePoint) {
+    return codePoint == kNotUtf8 ? Unreadable::NotUtf8 : Unreadable::Character;
+}
+
+bool isReservedTarget(std::string_view target) {
+    return target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
+           (target[2] | 0x20) == 'l';
+}
+
 template <class Sink>
 class Writer {
 public:
-    Writer(Sink& out, bool pretty, bool asciiOnly, const WriterOptions& choices)
-        : out_(out), formatted_(pretty), asciiOnly_(asciiOnly), choices_(choices) {}
+    Writer(Sink& out, bool asciiOnly, const WriterOptions& options, std::string_view guardedEndTag)
+        : out_(out),
+          formatted_(options.prettyPrint),
+          asciiOnly_(asciiOnly),
+          options_(options),
+          guardedEndTag_(guardedEndTag) {}
 
-    void declaration(const Document& document, bool withEncoding) {
+    void declaration(const Document& document) {
+        const std::string_view version =
+            document.version().empty() ? std::string_view("1.0") : document.version();
+        if (!document.version().empty() && !isXmlVersion(document.version()))
+            refuse(Unreadable::Version);
         out_.put("<?xml version=\"");
-        escaped(document.version().empty() ? "1.0" : document.version(), kAttributeEscapes);
-        if (withEncoding) {
+        escaped(version, kAttributeEscapes);
+        if (options_.declareEncoding) {
+            const std::string& encoding = document.characterEncoding();
+            if (!encoding.empty() && !isEncodingName(encoding)) refuse(Unreadable::Encoding);
             out_.put("\" encoding=\"");
-            escaped(document.characterEncoding().empty() ? "UTF-8" : document.characterEncoding(),
-                    kAttributeEscapes);
+            escaped(encoding.empty() ? std::string_view("UTF-8") : encoding, kAttributeEscapes);
         }
         out_.put('"');
-        if (choices_.standalone == StandaloneDeclaration::AsDocument)
+        if (options_.standalone == StandaloneDeclaration::AsDocument)
             out_.put(document.isStandalone() ? " standalone=\"yes\"" : " standalone=\"no\"");
         out_.put("?>");
     }
@@ -319,8 +370,7 @@ public:
         size_t position = 0;
         for (const Node* child : document.children()) {
             if (dtd != nullptr && position++ == document.dtdPosition()) {
-                out_.put('\n');
-                out_.raw(dtd->value());
+                dtdText(*dtd);
                 dtd = nullptr;
             }
             out_.put('\n');
@@ -328,19 +378,47 @@ public:
                 *child, [this](const Node& node) { enter(node); },
                 [this](const Node& node) { leave(static_cast<const Element&>(node)); });
         }
-        if (dtd != nullptr) {
-            out_.put('\n');
-            out_.raw(dtd->value());
-        }
+        if (dtd != nullptr) dtdText(*dtd);
     }
 
+    const Fault& fault() const noexcept { return fault_; }
+
 private:
+    // Once the text is given up or cannot be read back, the rest of the
+    // walk writes nothing.
+    bool stopped() const noexcept { return fault_.what != Unreadable::None || out_.gaveUp(); }
+
+    void refuse(Unreadable what, unsigned int codePoint = 0) noexcept {
+        if (fault_.what == Unreadable::None) fault_ = {what, codePoint};
+    }
+
+    void name(std::string_view text) {
+        if (!isXmlName(text)) refuse(Unreadable::Name);
+        out_.put(text);
+    }
+
+    // Bytes written as the tree holds them.
+    void asIs(std::string_view text) {
+        unsigned int codePoint = 0;
+        if (!carriesAsIs(text, codePoint)) refuse(unreadableFor(codePoint), codePoint);
+        out_.raw(text);
+    }
+
+    void dtdText(const LeafNode& dtd) {
+        out_.put('\n');
+        asIs(dtd.value());
+    }
+
     void enter(const Node& node) {
+        if (stopped()) return;
         if (depth_ > 0) indent();
         if (const Element* element = node.asElement()) {
             startTag(*element);
             ++depth_;
-            if (formatted_ && whitespaceIsContent(*element)) {
+            noteSpace(*element);
+            const Content content = contentOf(*element);
+            if (content.blanksWouldGo) referenceFirst_ = content.firstText;
+            if (formatted_ && (content.text || whitespaceIsContent(*element))) {
                 formatted_ = false;  // written as it is, descendants too
                 unformattedFrom_ = depth_;
             }
@@ -349,20 +427,74 @@ private:
         }
     }
 
+    // What the loader makes of an element's text: its blanks are taken for
+    // indentation, and dropped, where they are all the text it holds, it has
+    // other children beside them, xml:space="preserve" is not in force and
+    // its declaration does not make them content.
+    struct Content {
+        bool text = false;                // it has a text child
+        bool blanksWouldGo = false;       // and the loader would drop them
+        const Node* firstText = nullptr;  // the first text child that is not empty
+    };
+
+    Content contentOf(const Element& element) const {
+        Content content;
+        bool blanksOnly = true;
+        bool markup = false;
+        for (const Node* child : element.children()) {
+            if (child->kind() != Kind::Text) {
+                markup = true;
+                continue;
+            }
+            content.text = true;
+            const auto& text = static_cast<const LeafNode&>(*child);
+            if (text.isCData() || !isBlankText(text.value())) blanksOnly = false;
+            if (content.firstText == nullptr && !text.value().empty()) content.firstText = child;
+        }
+        content.blanksWouldGo =
+            content.text && blanksOnly && markup && content.firstText != nullptr &&
+            !preserveInForce() &&
+            !(document_ != nullptr && document_->declaresTextContent(element.qualifiedName()));
+        return content;
+    }
+
+    static std::string_view blankReference(char blank) {
+        switch (blank) {
+        case '\t': return "&#9;";
+        case '\n': return "&#10;";
+        case '\r': return "&#13;";
+        default: return "&#32;";
+        }
+    }
+
+    static bool isBlankText(std::string_view text) {
+        return std::all_of(text.begin(), text.end(),
+                           [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+    }
+
+    // xml:space as the element's own attribute or its nearest ancestor's sets it.
+    void noteSpace(const Element& element) {
+        for (const Node* attribute : element.attributes()) {
+            if (std::string_view(*attribute->name()) != kSpaceAttribute) continue;
+            const std::string_view value(static_cast<const LeafNode&>(*attribute).value());
+            if (value == kPreserve || value == "default")
+                spaces_.push_back({depth_, value == kPreserve});
+        }
+    }
+    bool preserveInForce() const noexcept { return !spaces_.empty() && spaces_.back().preserve; }
+
+    // After a fault or past the bound its bytes are dropped anyway.
     void leave(const Element& element) {
+        while (!spaces_.empty() && spaces_.back().depth == depth_) spaces_.pop_back();
         const bool contentFormatted = formatted_;
         if (!formatted_ && depth_ == unformattedFrom_) formatted_ = true;
         --depth_;
         if (contentFormatted && element.childCount() > 0) newLine();
-        const bool nestedContainerEnd =
-            depth_ > 0 && std::string_view(element.qualifiedName()) == kContainerRoot;
-        if (nestedContainerEnd && !choices_.containerEndOnlyAtRoot) {
-            out_.raw(kEndMarker);
-            return;
-        }
         out_.put("</");
         out_.put(element.qualifiedName());
-        if (nestedContainerEnd) out_.put(' ');
+        if (depth_ > 0 && !options_.guardedName.empty() &&
+            std::string_view(element.qualifiedName()) == options_.guardedName)
+            out_.put(' ');
         out_.put('>');
     }
 
@@ -376,12 +508,10 @@ private:
                                   1 + std::min(depth_, kDeepestIndent) * kIndentWidth));
     }
 
-    // Mixed content, xml:space="preserve" (which descendants inherit), and
-    // mixed or ANY content declared in the DTD: indentation would become text.
+    // xml:space="preserve" (which descendants inherit), and mixed, ANY or
+    // EMPTY content declared in the DTD: indentation would become text, or
+    // stand where none may.
     bool whitespaceIsContent(const Element& element) const {
-        for (const Node* child : element.children()) {
-            if (child->kind() == Kind::Text) return true;
-        }
         for (const Node* attribute : element.attributes()) {
             if (std::string_view(*attribute->name()) == kSpaceAttribute &&
                 std::string_view(static_cast<const LeafNode&>(*attribute).value()) == kPreserve)
@@ -392,18 +522,21 @@ private:
 
     void startTag(const Element& element) {
         out_.put('<');
-        out_.put(element.qualifiedName());
+        name(element.qualifiedName());
         for (const Node* declaration : element.namespaces()) {
             out_.put(" xmlns");
-            if (!declaration->name()->empty()) {
+            const std::string& prefix = *declaration->name();
+            if (!prefix.empty()) {
+                // A prefix with a colon would read back as no declaration.
+                if (prefix.find(':') != std::string::npos) refuse(Unreadable::Name);
                 out_.put(':');
-                out_.put(*declaration->name());
+                name(prefix);
             }
             attributeValue(static_cast<const LeafNode&>(*declaration).value());
         }
         for (const Node* attribute : element.attributes()) {
             out_.put(' ');
-            out_.put(*attribute->name());
+            name(*attribute->name());
             attributeValue(static_cast<const LeafNode&>(*attribute).value());
         }
         out_.put('>');
@@ -418,22 +551,34 @@ private:
     void leaf(const LeafNode& node) {
         switch (node.kind()) {
         case Kind::Text:
-            if (node.isCData())
+            if (node.isCData()) {
                 cdata(node.value());
-            else
+            } else if (&node == referenceFirst_) {
+                // Blanks the loader would drop as indentation: the first as
+                // a character reference, which it takes for content.
+                out_.put(blankReference(node.value()[0]));
+                escaped(std::string_view(node.value()).substr(1), kTextEscapes);
+            } else {
                 escaped(node.value(), kTextEscapes);
+            }
             break;
-        case Kind::Comment:
+        case Kind::Comment: {
+            const std::string_view text = node.value();
+            if (text.find("--") != std::string_view::npos || (!text.empty() && text.back() == '-'))
+                refuse(Unreadable::Comment);
             out_.put("<!--");
-            out_.raw(node.value());
+            asIs(text);
             out_.put("-->");
             break;
+        }
         case Kind::ProcessingInstruction:
+            if (isReservedTarget(*node.name()) || node.value().find("?>") != std::string::npos)
+                refuse(Unreadable::Instruction);
             out_.put("<?");
-            out_.put(*node.name());
+            name(*node.name());
             if (!node.value().empty()) {
                 out_.put(' ');
-                out_.raw(node.value());
+                asIs(node.value());
             }
             out_.put("?>");
             break;
@@ -442,53 +587,66 @@ private:
     }
 
     // A section is split where "]]>" would close it, inside the bytes
-    // ` standalone="no"`, which appear in the declaration only, and, for a
-    // container, inside "</cmd>", which would end it; adjacent sections read
-    // back as one.
+    // ` standalone="no"`, which appear in the declaration only, and inside
+    // the guarded end tag, which only the root's end may spell; adjacent
+    // sections read back as one. No piece then holds the guarded end tag:
+    // they need not be searched again as raw bytes.
     void cdata(std::string_view text) {
+        unsigned int codePoint = 0;
+        if (!carriesAsIs(text, codePoint)) refuse(unreadableFor(codePoint), codePoint);
         out_.put("<![CDATA[");
         for (size_t split = cdataSplit(text); split != std::string_view::npos;
              split = cdataSplit(text)) {
-            out_.raw(text.substr(0, split));
+            out_.put(text.substr(0, split));
             out_.put("]]><![CDATA[");
             text.remove_prefix(split);
         }
-        out_.raw(text);
+        out_.put(text);
         out_.put("]]>");
     }
 
     size_t cdataSplit(std::string_view text) const {
         const size_t end = text.find("]]>");
         const size_t standalone = text.find(" standalone=\"no\"");
-        const size_t marker =
-            choices_.containerEndOnlyAtRoot ? text.find(kEndMarker) : std::string_view::npos;
+        const size_t guarded =
+            guardedEndTag_.empty() ? std::string_view::npos : findEndTag(text, guardedEndTag_);
         return std::min(
             {end == std::string_view::npos ? end : end + 2,
              standalone == std::string_view::npos ? standalone
                                                   : standalone + sizeof " standalone=" - 1,
-             marker == std::string_view::npos ? marker : marker + kEndMarker.size() - 1});
+             guarded == std::string_view::npos ? guarded : guarded + guardedEndTag_.size() - 1});
     }
 
     void escaped(std::string_view text, const EscapeTable& table) {
-        const bool* stops = asciiOnly_ ? table.asciiStops : table.stops;
+        const unsigned char* actions = asciiOnly_ ? table.asciiActions : table.actions;
         const size_t size = text.size();
         size_t run = 0;
         for (size_t i = 0;; ++i) {
-            while (i < size && !stops[static_cast<unsigned char>(text[i])]) ++i;
+            while (i < size && actions[static_cast<unsigned char>(text[i])] == kPass) ++i;
             if (i == size) break;
+            const unsigned char action = actions[static_cast<unsigned char>(text[i])];
+            unsigned int codePoint = 0;
+            if (action == kLead) {  // mostly a character like any other, left in the run
+                if (!carriedAt(text, i, codePoint)) refuse(unreadableFor(codePoint), codePoint);
+                continue;
+            }
             out_.put(text.substr(run, i - run));
             run = i + 1;
-            const std::string_view replacement = table.entries[static_cast<unsigned char>(text[i])];
-            if (!replacement.empty()) {
-                out_.put(replacement);
+            if (action == kReplace) {
+                out_.put(table.entries[static_cast<unsigned char>(text[i])]);
                 continue;
             }
-            unsigned int codePoint = 0;
+            if (action == kRefuse) {
+                if (!isXmlChar(static_cast<unsigned char>(text[i])))
+                    refuse(Unreadable::Character, static_cast<unsigned char>(text[i]));
+                continue;
+            }
             const size_t length = decodeUtf8(text, i, codePoint);
             if (length == 0) {
-                out_.put(text[i]);  // not UTF-8: passed on as it is
+                refuse(Unreadable::NotUtf8, kNotUtf8);
                 continue;
             }
+            if (!isXmlChar(codePoint)) refuse(Unreadable::Character, codePoint);
             characterReference(codePoint);
             i += length - 1;
             run = i + 1;
@@ -512,10 +670,19 @@ private:
     Sink& out_;
     bool formatted_;
     const bool asciiOnly_;
-    const WriterOptions& choices_;
+    const WriterOptions& options_;
+    const std::string_view guardedEndTag_;
     const Document* document_ = nullptr;
     size_t depth_ = 0;
     size_t unformattedFrom_ = 0;
+    Fault fault_;
+    const Node* referenceFirst_ = nullptr;
+    // The xml:space attributes in force, innermost last, by the depth inside their element.
+    struct Space {
+        size_t depth;
+        bool preserve;
+    };
+    std::vector<Space> spaces_;
 };
 
 bool otherEncoding(const Document& document) {
@@ -523,79 +690,130 @@ bool otherEncoding(const Document& document) {
     return !encoding.empty() && !isUtf8Name(encoding);
 }
 
-// The declaration and the content, in one pass over the tree.
+// "</name>" of the guarded name, or empty.
+std::string endTagOf(std::string_view name) {
+    if (name.empty()) return std::string();
+    std::string tag;
+    tag.reserve(name.size() + 3);
+    tag.append("</").append(name).append(">");
+    return tag;
+}
+
+// The declaration and the content, in one pass over the tree; the first
+// thing met that would not read back.
 template <class Sink>
-void write(const Document& document, unsigned long options, const WriterOptions& choices,
-           Sink& sink) {
-    Writer<Sink> writer(sink, (options & kPrettyPrint) != 0, otherEncoding(document), choices);
-    writer.declaration(document, (options & kIncludeContentTypeDeclaration) != 0);
+Fault write(const Document& document, const WriterOptions& options, std::string_view guardedEndTag,
+            Sink& sink) {
+    Writer<Sink> writer(sink, otherEncoding(document), options, guardedEndTag);
+    writer.declaration(document);
     writer.content(document);
+    return writer.fault();
+}
+
+bool refused(const Fault& fault, WriteReport* report) noexcept {
+    if (fault.what == Unreadable::None) return false;
+    if (report != nullptr) {
+        report->failure = WriteFailure::Unreadable;
+        report->unreadable = fault.what;
+        report->codePoint = fault.codePoint;
+    }
+    return true;
+}
+
+void fail(WriteReport* report, WriteFailure failure) noexcept {
+    if (report != nullptr) report->failure = failure;
 }
 
 }  // namespace
 
-bool XMLDataWithOptions(const Document& document, unsigned long options,
-                        const WriterOptions& choices, std::string& out, WriteFailure* failure,
-                        TextMeasure* measure) noexcept {
-    if (failure != nullptr) *failure = WriteFailure::None;
+bool XMLDataWithOptions(const Document& document, const WriterOptions& options, std::string& out,
+                        WriteReport* report) noexcept {
+    if (report != nullptr) *report = WriteReport();
     try {
         out.clear();
-        TextSink sink(out, std::max<size_t>(256, document.serializedSizeHint() + 64),
-                      choices.giveUpPast);
-        write(document, options, choices, sink);
+        const std::string guardedEndTag = endTagOf(options.guardedName);
+        const size_t expected =
+            options.expectedSize != 0 ? options.expectedSize : document.sourceSize();
+        TextSink sink(out, std::max<size_t>(256, expected + 64), options.sizeBound, guardedEndTag);
+        const Fault fault = write(document, options, guardedEndTag, sink);
         sink.finish();
-        // What no character reference can carry (names, comments,
-        // instructions, the DTD) is written in the declared encoding.
-        if (otherEncoding(document) && !inSevenBitEncoding(document.characterEncoding(), out)) {
-            if (failure != nullptr) *failure = WriteFailure::Unencodable;
+        if (refused(fault, report)) {
+            out = std::string();
             return false;
         }
-        document.noteSerializedSize(out.size());
-        if (measure != nullptr) {
+        if (sink.gaveUp()) {
+            out = std::string();
+            fail(report, WriteFailure::TooLong);
+            return false;
+        }
+        // What no character reference can carry (names, comments,
+        // instructions, the DTD) is written in the declared encoding.
+        if (otherEncoding(document)) {
+            const Encoded encoded = inSevenBitEncoding(document.characterEncoding(), out);
+            if (encoded != Encoded::Faithfully) {
+                out = std::string();
+                if (encoded == Encoded::UnknownEncoding)
+                    refused({Unreadable::Encoding, 0}, report);
+                else
+                    fail(report, WriteFailure::Unencodable);
+                return false;
+            }
+        }
+        if (report != nullptr) {
             const std::string_view text(out);
-            measure->size = text.size();
-            measure->endsWithEndMarker = text.size() >= kEndMarker.size() &&
-                                         text.substr(text.size() - kEndMarker.size()) == kEndMarker;
-            measure->endMarkerInside = sink.markerInside();
-            if (otherEncoding(document)) {
-                // Converted text is looked at whole: its bytes are no longer the tree's.
-                const size_t first = text.find(kEndMarker);
-                measure->endMarkerInside =
-                    first != std::string_view::npos && first + kEndMarker.size() != text.size();
+            TextMeasure& measure = report->measure;
+            measure.size = text.size();
+            if (!guardedEndTag.empty()) {
+                const std::string_view tag(guardedEndTag);
+                measure.endsWithGuardedEndTag =
+                    text.size() >= tag.size() && text.substr(text.size() - tag.size()) == tag;
+                measure.guardedEndTagInside = sink.guardedInside();
+                if (otherEncoding(document)) {
+                    // Converted text is looked at whole: its bytes are no longer the tree's.
+                    const size_t first = text.find(tag);
+                    measure.guardedEndTagInside =
+                        first != std::string_view::npos && first + tag.size() != text.size();
+                }
             }
         }
         return true;
-    } catch (const TextSink::TooLong&) {
-        out = std::string();
-        if (failure != nullptr) *failure = WriteFailure::TooLong;
-        return false;
     } catch (...) {
-        if (failure != nullptr) *failure = WriteFailure::NoMemory;
+        out = std::string();
+        fail(report, WriteFailure::NoMemory);
         return false;
     }
 }
 
-bool XMLDataWithOptions(const Document& document, unsigned long options,
-                        std::string& out) noexcept {
-    return XMLDataWithOptions(document, options, WriterOptions(), out, nullptr, nullptr);
+bool measureXMLData(const Document& document, const WriterOptions& options,
+                    WriteReport& report) noexcept {
+    report = WriteReport();
+    if (otherEncoding(document)) {
+        report.failure = WriteFailure::NotMeasurable;
+        return false;
+    }
+    try {
+        const std::string guardedEndTag = endTagOf(options.guardedName);
+        MeasureSink sink(guardedEndTag);
+        if (refused(write(document, options, guardedEndTag, sink), &report)) return false;
+        report.measure = sink.measure();
+        return true;
+    } catch (...) {
+        report.failure = WriteFailure::NoMemory;
+        return false;
+    }
 }
 
-bool measureXMLData(const Document& document, unsigned long options, const WriterOptions& choices,
-                    TextMeasure& measure) noexcept {
+bool writeXMLDataInto(const Document& document, const WriterOptions& options, unsigned char* buffer,
+                      size_t size) noexcept {
     if (otherEncoding(document)) return false;
-    MeasureSink sink;
-    write(document, options, choices, sink);
-    measure = sink.measure();
-    document.noteSerializedSize(measure.size);
-    return true;
-}
-
-bool writeXMLDataInto(const Document& document, unsigned long options, const WriterOptions& choices,
-                      unsigned char* buffer, size_t size) noexcept {
-    if (otherEncoding(document)) return false;
-    BufferSink sink(buffer, size);
-    write(document, options, choices, sink);
-    return sink.filled();
+    try {
+        const std::string guardedEndTag = endTagOf(options.guardedName);
+        BufferSink sink(buffer, size);
+        return write(document, options, guardedEndTag, sink).what == Unreadable::None &&
+               sink.filled();
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace engine

@@ -62,7 +62,6 @@ bool isCarriedName(const std::string& name) {
 namespace {
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
 
@@ -74,11 +73,8 @@ bool isDeclaredVersion(const std::string& version) {
 }
 
 bool isDeclaredEncodingName(const std::string& encoding) {
-    bool name = !encoding.empty() && isAsciiLetter(encoding[0]);
-    for (size_t i = 1; name && i < encoding.size(); ++i) {
-        const char c = encoding[i];
-        name = isAsciiLetter(c) || isAsciiDigit(c) || c == '.' || c == '_' || c == '-';
-    }
+    const bool name = std::memchr(encoding.data(), '\0', encoding.size()) == nullptr &&
+                      plinth::detail::isXmlEncodingName(encoding.c_str());
     if (!name) ZV_LOG('e', 0, "encoding[%s] is not an encoding name.", encoding.c_str());
     return name;
 }

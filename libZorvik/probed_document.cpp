@@ -1,9 +1,7 @@
 #include "libZorvik/probed_document.h"
 
-#include <cstring>
-
-#include "engine/node.h"
-#include "plinth/utf8_validity.h"
+#include "libZorvik/document_loading.h"
+#include "libZorvik/kept_text.h"
 
 namespace zorvik {
 namespace adapter {
@@ -14,14 +12,10 @@ ProbedDocument::~ProbedDocument() {
 
 bool ProbedDocument::storeInto(CZorvik_DomDoc& doc, const char* xml,
                                unsigned long xmlSize) noexcept {
-    if (document_ == nullptr || xml == nullptr || xmlSize != end_ ||
-        std::memchr(xml, '\0', xmlSize) != nullptr ||
-        !plinth::detail::isValidUtf8(reinterpret_cast<const unsigned char*>(xml), xmlSize))
-        return false;
-    // As after every load: the standalone flag is off.
-    document_->setStandalone(false);
-    if (doc.m_pXMLdata != nullptr) doc.m_pXMLdata->release();
-    doc.m_pXMLdata = document_;
+    if (document_ == nullptr || xmlSize != end_ || !takesAsXmlText(xml, xmlSize)) return false;
+    // As every load keeps its document.
+    kept_text::forget(doc);
+    keepDocument(engine::Ref<engine::Document>::adopt(document_), doc.m_pXMLdata);
     document_ = nullptr;
     return true;
 }

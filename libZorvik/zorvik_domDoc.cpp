@@ -10,119 +10,45 @@
 #include "common_api.h"
 #include "engine/node.h"
 #include "engine/xml_parser.h"
-#include "engine/xml_writer.h"
+#include "libZorvik/document_loading.h"
+#include "libZorvik/kept_text.h"
 #include "libZorvik/node_checks.h"
+#include "libZorvik/selection_namespaces.h"
+#include "libZorvik/wrapper_serialization.h"
+#include "libZorvik/xpath_selection.h"
 #include "libZorvik/zorvik_Util.h"
 #include "plinth/os_depend.h"
-#include "libZorvik/selection_namespaces.h"
-#include "libZorvik/xpath_selection.h"
 
+using zorvik::adapter::Serialization;
 using zorvik::engine::Document;
 using zorvik::engine::Element;
 using zorvik::engine::Node;
 using zorvik::engine::Ref;
 using zorvik::engine::TextMeasure;
+namespace kept_text = zorvik::adapter::kept_text;
 
 namespace {
 
-// The engine's option sets, as the platform numbers them.
-constexpr unsigned long kLoadOptions =
-    zorvik::engine::kPreserveCDATA | zorvik::engine::kValidate;  // 0x1002000
-constexpr unsigned long kSerializeOptions =
-    zorvik::engine::kPrettyPrint | zorvik::engine::kIncludeContentTypeDeclaration;  // 0x60000
-static_assert(kLoadOptions == 0x1002000 && kSerializeOptions == 0x60000, "platform option values");
-
-// Serialized documents declare version and encoding only, and a "cmd" below
-// the root never ends like the root, which ends a container.
-const zorvik::engine::WriterOptions kWriterOptions = {
-    zorvik::engine::StandaloneDeclaration::Omitted, true};
-
-// The document's bytes and their measure, made afresh; false when the
-// engine cannot serialize it, or (`tooLong`) when they outgrew `giveUpPast`.
-bool serialize(const Document& document, std::string& text, TextMeasure& measure,
-               size_t giveUpPast = 0, bool* tooLong = nullptr) {
-    zorvik::engine::WriterOptions writerOptions = kWriterOptions;
-    writerOptions.giveUpPast = giveUpPast;
-    zorvik::engine::WriteFailure failure = zorvik::engine::WriteFailure::None;
-    if (zorvik::engine::XMLDataWithOptions(document, kSerializeOptions, writerOptions, text,
-                                           &failure, &measure))
-        return true;
-    if (tooLong != nullptr) *tooLong = failure == zorvik::engine::WriteFailure::TooLong;
-    if (failure == zorvik::engine::WriteFailure::Unencodable)
-        ZV_LOG('e', 0,
-               "The text cannot be written in its declared encoding[%s]: a name, comment, "
-               "processing instruction or the DTD holds characters it cannot carry in 7-bit "
-               "bytes, or it does not write ASCII as ASCII.",
-               document.characterEncoding().c_str());
-    return false;
-}
-
-// The bytes a size query kept for the fill that follows it, while the
-// document is unchanged since; otherwise made afresh.
-bool serializedBytes(const Document& document, std::string& text, TextMeasure& measure) {
-    return document.takeBytes(text, measure) || serialize(document, text, measure);
-}
-
-// The container text as a size query left it for the fill, or afresh: its
-// bytes (`holdsBytes` true), or only its measure when it is to be written
-// straight into the caller's buffer. False when it cannot be written.
-bool containerText(const Document& document, std::string& text, TextMeasure& measure,
-                   bool& holdsBytes) {
-    holdsBytes = false;
-    if (document.takeMeasure(measure)) return true;
-    if (document.takeBytes(text, measure)) {
-        holdsBytes = true;
-        return true;
-    }
-    if (document.serializedSizeHint() >= zorvik::engine::kWriteStraightFrom &&
-        zorvik::engine::measureXMLData(document, kSerializeOptions, kWriterOptions, measure))
-        return true;
-    holdsBytes = true;
-    // Never written yet, a document can write many times the length it was
-    // read from (indentation of a deep tree): past the size written straight,
-    // the string is given up for a measure.
-    bool tooLong = false;
-    const size_t giveUpPast =
-        document.serializedSizeKnown() ? 0 : zorvik::engine::kWriteStraightFrom;
-    if (serialize(document, text, measure, giveUpPast, &tooLong)) return true;
-    if (!tooLong) return false;
-    if (zorvik::engine::measureXMLData(document, kSerializeOptions, kWriterOptions, measure)) {
-        holdsBytes = false;
-        return true;
-    }
-    return serialize(document, text, measure);  // its bytes are known only once made
-}
-
-constexpr char kNotCmdRoot[] =
-    "The root element is not cmd: the container would not end where it does.";
-constexpr char kNodesAfterRoot[] =
-    "Nodes after the root element would read back as application data.";
-constexpr char kMarkerInside[] =
-    "A comment, processing instruction or the DTD holds \"</cmd>\": the container would end "
-    "there.";
-
-// A container is cut behind the first "</cmd>": it reads back as written
-// only when that is the root's end tag and nothing follows it. With a root
-// "cmd", whose end tag is one "</cmd>", the first one ends the text only
-// when no other stands inside. Null when the text can travel so, else why not.
-const char* containerFault(const TextMeasure& measure, const Document& document) {
-    const Element* root = document.rootElement();
-    if (root == nullptr || root->qualifiedName() != "cmd") return kNotCmdRoot;
-    if (!measure.endsWithEndMarker) return kNodesAfterRoot;
-    if (measure.endMarkerInside) return kMarkerInside;
-    return nullptr;
-}
+using zorvik::adapter::kLoadOptions;
 
 // Loads and creations happen once on a fresh wrapper; one called again
 // gives up the earlier document rather than leak it.
-void store(Ref<Document> document, Document*& slot) {
-    document->setStandalone(false);
-    if (slot != nullptr) slot->release();
-    slot = document.leak();
+void store(const CZorvik_DomDoc& wrapper, Ref<Document> document, Document*& slot) {
+    kept_text::forget(wrapper);
+    zorvik::adapter::keepDocument(std::move(document), slot);
+}
+
+// Where and why libxml2 refused the text, for those who read the log.
+void logParseDiagnostic(const zorvik::engine::ParseDiagnostic& diagnostic) {
+    if (diagnostic.message.empty()) return;
+    ZV_LOG('d', 0, "XML parse error at line %d, column %d: %s", diagnostic.line, diagnostic.column,
+           diagnostic.message.c_str());
 }
 
 // The end of both loads: only a document without an error is kept.
-bool storeLoaded(zorvik::engine::ParseResult result, Document*& slot) {
+bool storeLoaded(const CZorvik_DomDoc& wrapper, zorvik::engine::ParseResult result,
+                 Document*& slot) {
+    logParseDiagnostic(result.diagnostic);
     if (result.error == zorvik::engine::kEntityLimitExceeded)
         ZV_LOG('e', 0, "Entity expansion past the limit.");
     if (result.error == zorvik::engine::kUnreadEntity)
@@ -136,7 +62,7 @@ bool storeLoaded(zorvik::engine::ParseResult result, Document*& slot) {
                result.error);
         return false;
     }
-    store(std::move(result.document), slot);
+    store(wrapper, std::move(result.document), slot);
     return true;
 }
 
@@ -149,6 +75,7 @@ const void* addressOf(const std::optional<std::string>& converted) {
 CZorvik_DomDoc::CZorvik_DomDoc() : m_pXMLdata(nullptr), m_pAppData(nullptr), m_appDataSize(0) {}
 
 CZorvik_DomDoc::~CZorvik_DomDoc() {
+    zorvik::adapter::kept_text::forget(*this);
     if (m_pXMLdata != nullptr) m_pXMLdata->release();
     std::free(m_pAppData);
 }
@@ -165,8 +92,8 @@ bool CZorvik_DomDoc::LoadXMLData(const char* pXMLData) {
         ZV_LOG('e', 0, "Convert C String to NSData failed.");
         return false;
     }
-    return storeLoaded(zorvik::engine::parseDocument(data->data(), data->size(), kLoadOptions),
-                       m_pXMLdata);
+    return storeLoaded(
+        *this, zorvik::engine::parseDocument(data->data(), data->size(), kLoadOptions), m_pXMLdata);
 }
 
 bool CZorvik_DomDoc::LoadDoc(const char* pszXmlFileName) {
@@ -179,7 +106,8 @@ bool CZorvik_DomDoc::LoadDoc(const char* pszXmlFileName) {
         ZV_LOG('e', 0, "Convert C String to NSString failed.");
         return false;
     }
-    return storeLoaded(zorvik::engine::parseDocumentFile(path->c_str(), kLoadOptions), m_pXMLdata);
+    return storeLoaded(*this, zorvik::engine::parseDocumentFile(path->c_str(), kLoadOptions),
+                       m_pXMLdata);
 }
 
 // Every property is accepted; only "SelectionNamespaces" means something
@@ -220,7 +148,7 @@ bool CZorvik_DomDoc::SaveDoc(const char* pszXmlFileName) {
     }
     std::string data;
     TextMeasure measure;
-    if (!serialize(*m_pXMLdata, data, measure)) {
+    if (!Serialization(*this, *m_pXMLdata).freshBytes(data, measure)) {
         ZV_LOG('e', 0, "create XMLData failed.");
         return false;
     }
@@ -249,9 +177,10 @@ bool CZorvik_DomDoc::GetXMLTextDataDoc(char* buffer, unsigned long* pDataSize,
         *pErrCode = zorvik::kFailed;
         return false;
     }
+    Serialization serialization(*this, *m_pXMLdata);
     std::string data;
     TextMeasure measure;
-    if (!serializedBytes(*m_pXMLdata, data, measure)) {
+    if (!serialization.bytes(data, measure)) {
         ZV_LOG('e', 0, "create XMLData failed.");
         *pErrCode = zorvik::kFailed;
         return false;
@@ -262,7 +191,7 @@ bool CZorvik_DomDoc::GetXMLTextDataDoc(char* buffer, unsigned long* pDataSize,
                                 reinterpret_cast<unsigned char*>(buffer), bufSize, &conversion);
     // A size query, or a buffer too short: the text is asked for again.
     if (buffer == nullptr || conversion == zorvik::kBufferTooSmall)
-        m_pXMLdata->keepBytes(std::move(data), measure);
+        serialization.keepBytes(std::move(data), measure);
     if (length == 0) {
         ZV_LOG('e', 0, "Convert NSData to C String failed.");
         *pErrCode =
@@ -308,7 +237,7 @@ unsigned int CZorvik_DomDoc::CreateNewDocWrapper(const char* pRootName, const ch
         ZV_LOG('e', 0, "[NSXMLDocument initWithRootElement:] failed.");
         return zorvik::kFailed;
     }
-    store(std::move(document), m_pXMLdata);
+    store(*this, std::move(document), m_pXMLdata);
     return zorvik::kOk;
 }
 
@@ -324,17 +253,17 @@ unsigned long CZorvik_DomDoc::GetXMLandAppDataBinDoc(unsigned char* pDocData,
         *pErrCode = zorvik::kFailed;
         return 0;
     }
+    Serialization serialization(*this, *m_pXMLdata);
     std::string data;
     TextMeasure measure;
     bool holdsBytes = false;
-    if (!containerText(*m_pXMLdata, data, measure, holdsBytes)) {
+    if (!serialization.container(data, measure, holdsBytes)) {
         ZV_LOG('e', 0, "create XMLData failed.");
         *pErrCode = zorvik::kFailed;
         return 0;
     }
     // Never bytes that read back differently: the write fails instead.
-    if (const char* fault = containerFault(measure, *m_pXMLdata)) {
-        ZV_LOG('e', 0, "%s", fault);
+    if (!zorvik::adapter::travelsAsContainer(measure, *m_pXMLdata)) {
         *pErrCode = zorvik::kFailed;
         return 0;
     }
@@ -351,15 +280,14 @@ unsigned long CZorvik_DomDoc::GetXMLandAppDataBinDoc(unsigned char* pDocData,
         *pErrCode = sizeQuery ? zorvik::kOk : zorvik::kBufferTooSmall;
         // For the fill that follows.
         if (holdsBytes)
-            m_pXMLdata->keepBytes(std::move(data), measure);
+            serialization.keepBytes(std::move(data), measure);
         else
-            m_pXMLdata->keepMeasure(measure);
+            serialization.keepMeasure(measure);
         return total;
     }
     if (holdsBytes) {
         std::memcpy(pDocData, data.data(), data.size());
-    } else if (!zorvik::engine::writeXMLDataInto(*m_pXMLdata, kSerializeOptions, kWriterOptions,
-                                                 pDocData, measure.size)) {
+    } else if (!serialization.into(pDocData, measure.size)) {
         ZV_LOG('e', 0, "create XMLData failed.");
         *pErrCode = zorvik::kFailed;
         return 0;

@@ -1,6 +1,7 @@
 #include "libZorvik/zorvik_saxDoc.h"
 
 #include "libZorvik/document_end_probe.h"
+#include "libZorvik/document_loading.h"
 #include "libZorvik/probed_document.h"
 #include "engine/xml_parser.h"
 
@@ -10,14 +11,6 @@
 #include "common_api.h"
 
 using zorvik::engine::EventParser;
-
-namespace {
-
-// The load options of CZorvik_DomDoc, which the document built along the probe stands in for.
-constexpr unsigned long kLoadOptions =
-    zorvik::engine::kPreserveCDATA | zorvik::engine::kValidate;  // 0x1002000
-
-}  // namespace
 
 zorvik_SaxDelegate::~zorvik_SaxDelegate() { std::free(state_.rootElementName); }
 
@@ -49,9 +42,13 @@ void zorvik_SaxDelegate::didEndElement(EventParser& parser, const char* name) no
     state_.isRootClosedOrStopped = true;
 }
 
-void zorvik_SaxDelegate::parseErrorOccurred(EventParser&, long code) noexcept {
+void zorvik_SaxDelegate::parseErrorOccurred(EventParser& parser, long code) noexcept {
     // Trailing application data always produces an error: level 'd' only.
     ZV_LOG('d', 0, "NSXMLParser parseErrorOccurred[%ld]", code);
+    const zorvik::engine::ParseDiagnostic& diagnostic = parser.errorDiagnostic();
+    if (!diagnostic.message.empty())
+        ZV_LOG('d', 0, "XML parse error at line %d, column %d: %s", diagnostic.line,
+               diagnostic.column, diagnostic.message.c_str());
     state_.isRootClosedOrStopped = true;
 }
 

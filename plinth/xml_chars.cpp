@@ -138,5 +138,27 @@ bool isXmlQualifiedName(const char* text) noexcept {
            isNameBetween(bytes + prefix + 1, length - prefix - 1, false);
 }
 
+bool isXmlVersion(const char* text) noexcept {
+    if (text == nullptr || std::strncmp(text, "1.", 2) != 0) return false;
+    for (const char* c = text + 2; *c != '\0'; ++c) {
+        if (!inRange(static_cast<unsigned char>(*c), '0', '9')) return false;
+    }
+    return true;
+}
+
+bool isXmlEncodingName(const char* text) noexcept {
+    if (text == nullptr) return false;
+    const auto letter = [](unsigned char c) {
+        return inRange(c, 'A', 'Z') || inRange(c, 'a', 'z');
+    };
+    if (!letter(static_cast<unsigned char>(text[0]))) return false;
+    for (const char* c = text + 1; *c != '\0'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (!letter(byte) && !inRange(byte, '0', '9') && byte != '.' && byte != '_' && byte != '-')
+            return false;
+    }
+    return true;
+}
+
 }  // namespace detail
 }  // namespace plinth

@@ -37,6 +37,12 @@ bool isXmlNcName(const char* text) noexcept;
 // colon. "p:", ":p" and "a:b:c" are not.
 bool isXmlQualifiedName(const char* text) noexcept;
 
+// The values of an XML declaration as a parser takes them: a version "1."
+// and digits (libxml2 reads "1." too), an encoding name of letters, digits,
+// '.', '_' and '-' that starts with a letter. False for null.
+bool isXmlVersion(const char* text) noexcept;
+bool isXmlEncodingName(const char* text) noexcept;
+
 }  // namespace detail
 }  // namespace plinth
 

@@ -115,6 +115,49 @@ TEST_F(AdapterDomDoc, LoadFailures) {
     }
 }
 
+// A refused text also says where and why, as libxml2 words it, at level 'd'
+// beside the records above; the first fatal error is the one named.
+TEST_F(AdapterDomDoc, LoadFailuresSayWhereAndWhy) {
+    struct Case {
+        std::string text;
+        const char* record;
+    };
+    std::string deep = "<cmd>";
+    for (int i = 0; i < 300; ++i) deep += "<a>";
+    const Case cases[] = {
+        {"<cmd><a></b></cmd>",
+         "XML parse error at line 1, column 13: Opening and ending tag mismatch: a line 1 and b"},
+        {"<cmd>\n  <a>&bogus;</a></cmd>",
+         "XML parse error at line 2, column 13: Entity 'bogus' not defined"},
+        {"<cmd><a x=1/></cmd>", "XML parse error at line 1, column 11: AttValue: \" or ' expected"},
+        {deep, "Excessive depth in document"},
+        {"<!DOCTYPE cmd [<!ELEMENT cmd EMPTY>]>\n<cmd>x</cmd>",
+         "XML parse error at line 2, column"},
+    };
+    for (const Case& c : cases) {
+        CZorvik_DomDoc document;
+        EXPECT_FALSE(document.LoadXMLData(c.text.c_str()));
+        const std::vector<LogRecord> records = log_.take();
+        const LogRecord* place = nullptr;
+        for (const LogRecord& record : records) {
+            if (record.message.rfind("XML parse error at line ", 0) == 0) {
+                EXPECT_EQ(place, nullptr) << "one record per load: " << record.message;
+                place = &record;
+            }
+        }
+        ASSERT_NE(place, nullptr) << c.text;
+        EXPECT_EQ(place->level, 'd');
+        EXPECT_EQ(place->code, 0u);
+        EXPECT_NE(place->message.find(c.record), std::string::npos) << place->message;
+        // The records of before stay, after this one.
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.back().level, 'e');
+        EXPECT_EQ(
+            records.back().message.rfind("[NSXMLDocument initWithData: options: error:] failed", 0),
+            0u);
+    }
+}
+
 TEST_F(AdapterDomDoc, LoadFromFile) {
     const std::string path = directory_ + "/doc.xml";
     std::ofstream(path) << "<cmd><a><![CDATA[x<y]]></a></cmd>";

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zorvik/zorvik_domDoc.hpp"
 #include "engine/node.h"
 #include "engine/xml_writer.h"
+#include "libZorvik/kept_text.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ using zorvik::engine::Document;
 using zorvik::engine::Element;
 using zorvik::engine::Node;
 using zorvik::engine::Ref;
+
+namespace kept_text = zorvik::adapter::kept_text;
 
 using Bytes = std::vector<unsigned char>;
 
@@ -123,7 +127,8 @@ TEST(AdapterKeptBytes, EveryCallGivesTheSameBytesInAnyOrder) {
 // an edit between the size query and the fill is seen.
 TEST(AdapterKeptBytes, ALargeDocumentWrittenStraightGivesTheSameBytes) {
     const auto asLarge = [](CZorvik_DomDoc& doc) {
-        doc.m_pXMLdata->noteSerializedSize(zorvik::engine::kWriteStraightFrom);
+        kept_text::keep(doc, *doc.m_pXMLdata, zorvik::engine::kWriteStraightFrom,
+                        kept_text::Form::Nothing);
     };
     const Bytes expected = freshContainer([](CZorvik_DomDoc&) {});
     CZorvik_DomDoc doc;
@@ -188,7 +193,7 @@ TEST(AdapterKeptBytes, AFirstWriteFarLongerThanItsSourceGivesTheSameBytes) {
 
         CZorvik_DomDoc doc;
         ASSERT_TRUE(doc.LoadXMLData(source.c_str()));
-        ASSERT_FALSE(doc.m_pXMLdata->serializedSizeKnown());
+        ASSERT_FALSE(kept_text::take(doc, *doc.m_pXMLdata, kept_text::Form::Nothing).sizeKnown);
         for (int round = 0; round < 2; ++round) {
             const unsigned long size = doc.GetXMLandAppDataBinDoc(nullptr, 0, &code);
             ASSERT_EQ(code, 0u);
@@ -200,21 +205,79 @@ TEST(AdapterKeptBytes, AFirstWriteFarLongerThanItsSourceGivesTheSameBytes) {
     }
 }
 
-// Kept bytes go with the document (memcheck and the sanitizers see a leak otherwise).
-TEST(AdapterKeptBytes, ADocumentReleasedAfterASizeQueryTakesThemAlong) {
+// What a wrapper kept goes with it, and with the document it held: a new
+// load or a destroyed wrapper leaves nothing behind (memcheck and the
+// sanitizers would see the document's nodes otherwise).
+TEST(AdapterKeptBytes, NothingStaysBehindAWrapperOrItsDocument) {
+    const size_t before = kept_text::wrappersWithKeptText();
+    const long nodesBefore = zorvik::engine::liveNodeCount();
     auto* doc = new CZorvik_DomDoc();
     ASSERT_TRUE(doc->LoadXMLData(kText));
     unsigned int code = 9;
     unsigned long length = 0;
     EXPECT_TRUE(doc->GetXMLTextDataDoc(nullptr, &length, 0, &code));
-    Document* document = doc->m_pXMLdata;
-    document->retain();
+    EXPECT_EQ(kept_text::wrappersWithKeptText(), before + 1);
+    // A new document: what was kept for the old one is not handed out.
+    ASSERT_TRUE(doc->LoadXMLData("<cmd><other/></cmd>"));
+    EXPECT_EQ(kept_text::take(*doc, *doc->m_pXMLdata, kept_text::Form::Measure).form,
+              kept_text::Form::Nothing);
+    EXPECT_TRUE(doc->GetXMLTextDataDoc(nullptr, &length, 0, &code));
     delete doc;
-    std::string taken;
-    zorvik::engine::TextMeasure measure;
-    EXPECT_TRUE(document->takeBytes(taken, measure));   // still the document's, unchanged
-    EXPECT_FALSE(document->takeBytes(taken, measure));  // once
-    document->release();
+    EXPECT_EQ(kept_text::wrappersWithKeptText(), before);
+    EXPECT_EQ(zorvik::engine::liveNodeCount(), nodesBefore);
+}
+
+// A document put in place by hand gets its own text, never what was kept
+// for the one it replaced.
+TEST(AdapterKeptBytes, ADocumentSwappedInByHandGetsItsOwnText) {
+    CZorvik_DomDoc doc;
+    ASSERT_TRUE(doc.LoadXMLData(kText));
+    unsigned int code = 9;
+    unsigned long length = 0;
+    ASSERT_TRUE(doc.GetXMLTextDataDoc(nullptr, &length, 0, &code));
+    CZorvik_DomDoc other;
+    ASSERT_TRUE(other.LoadXMLData("<cmd><swapped/></cmd>"));
+    std::swap(doc.m_pXMLdata, other.m_pXMLdata);
+    std::string text(256, '\0');
+    ASSERT_TRUE(doc.GetXMLTextDataDoc(&text[0], &length, text.size(), &code));
+    EXPECT_EQ(text.substr(0, length),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cmd>\n    <swapped></swapped>\n</cmd>");
+}
+
+// Wrappers on many threads at once share the table of kept text: each fill
+// gets its own document's bytes, whatever the others keep and take between.
+TEST(AdapterKeptBytes, WrappersOnManyThreadsEachGetTheirOwnBytes) {
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 200;
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &wrong] {
+            const std::string text = "<cmd><t" + std::to_string(t) + "/></cmd>";
+            for (int round = 0; round < kRounds; ++round) {
+                CZorvik_DomDoc doc;
+                if (!doc.LoadXMLData(text.c_str())) {
+                    ++wrong[t];
+                    continue;
+                }
+                unsigned int code = 9;
+                Bytes out(doc.GetXMLandAppDataBinDoc(nullptr, 0, &code));
+                if (round % 2 == 1) {  // what was kept goes stale, and is asked for again
+                    setAttribute(doc, "r", "1");
+                    out.resize(doc.GetXMLandAppDataBinDoc(nullptr, 0, &code));
+                }
+                const unsigned long written =
+                    doc.GetXMLandAppDataBinDoc(out.data(), out.size(), &code);
+                const std::string got(out.begin(), out.end());
+                const std::string tag = "<t" + std::to_string(t);
+                if (code != 0 || written != out.size() || got.find(tag) == std::string::npos)
+                    ++wrong[t];
+                if ((round % 2 == 1) != (got.find(" r=\"1\"") != std::string::npos)) ++wrong[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace

@@ -85,33 +85,46 @@ size_t markerCount(const std::string& text) {
     return count;
 }
 
+// The options of the platform's bits, with the declaration's standalone
+// flag as given and `guarded` as the guarded name.
+zorvik::engine::WriterOptions optionsOf(unsigned long bits,
+                                        zorvik::engine::StandaloneDeclaration standalone,
+                                        std::string_view guarded) {
+    zorvik::engine::WriterOptions options = zorvik::engine::WriterOptions::fromPlatformBits(bits);
+    options.standalone = standalone;
+    options.guardedName = guarded;
+    return options;
+}
+
 // The measure and the write into a buffer of its size agree with the text
-// the writer makes, under each choice of the container's end.
-void expectSameMeasure(const Document& tree, unsigned long options, const std::string& what) {
-    for (bool endOnlyAtRoot : {true, false}) {
-        const zorvik::engine::WriterOptions choices = {
-            zorvik::engine::StandaloneDeclaration::Omitted, endOnlyAtRoot};
+// the writer makes, with "cmd" guarded and with nothing guarded.
+void expectSameMeasure(const Document& tree, unsigned long bits, const std::string& what) {
+    for (std::string_view guarded : {std::string_view("cmd"), std::string_view()}) {
+        const zorvik::engine::WriterOptions options =
+            optionsOf(bits, zorvik::engine::StandaloneDeclaration::Omitted, guarded);
         std::string text;
-        ASSERT_TRUE(zorvik::engine::XMLDataWithOptions(tree, options, choices, text));
-        zorvik::engine::TextMeasure measure;
-        if (!zorvik::engine::measureXMLData(tree, options, choices, measure)) {
+        ASSERT_TRUE(zorvik::engine::XMLDataWithOptions(tree, options, text));
+        zorvik::engine::WriteReport report;
+        if (!zorvik::engine::measureXMLData(tree, options, report)) {
+            EXPECT_EQ(report.failure, zorvik::engine::WriteFailure::NotMeasurable) << what;
             EXPECT_NE(tree.characterEncoding(), "UTF-8") << what;
             continue;
         }
+        const zorvik::engine::TextMeasure& measure = report.measure;
         const bool endsWithMarker =
-            text.size() >= 6 && text.compare(text.size() - 6, 6, "</cmd>") == 0;
+            !guarded.empty() && text.size() >= 6 && text.compare(text.size() - 6, 6, "</cmd>") == 0;
         EXPECT_EQ(measure.size, text.size()) << what;
-        EXPECT_EQ(measure.endsWithEndMarker, endsWithMarker) << what;
-        EXPECT_EQ(measure.endMarkerInside, markerCount(text) > (endsWithMarker ? 1u : 0u))
-            << what << " options " << options;
+        EXPECT_EQ(measure.endsWithGuardedEndTag, endsWithMarker) << what;
+        EXPECT_EQ(measure.guardedEndTagInside,
+                  !guarded.empty() && markerCount(text) > (endsWithMarker ? 1u : 0u))
+            << what << " options " << bits;
         std::vector<unsigned char> buffer(measure.size + 1, 0xEE);
-        ASSERT_TRUE(
-            zorvik::engine::writeXMLDataInto(tree, options, choices, buffer.data(), measure.size))
+        ASSERT_TRUE(zorvik::engine::writeXMLDataInto(tree, options, buffer.data(), measure.size))
             << what;
         EXPECT_EQ(std::string(buffer.begin(), buffer.end() - 1), text) << what;
         EXPECT_EQ(buffer.back(), 0xEE) << what;  // nothing past the measured size
-        EXPECT_FALSE(zorvik::engine::writeXMLDataInto(tree, options, choices, buffer.data(),
-                                                      measure.size - 1))
+        EXPECT_FALSE(
+            zorvik::engine::writeXMLDataInto(tree, options, buffer.data(), measure.size - 1))
             << what;
     }
 }
@@ -158,7 +171,9 @@ void expectSameBytes(CZorvik_DomDoc& document, const std::string& what) {
         std::string before;
         std::string now;
         ASSERT_TRUE(previous::writerBytes(*document.m_pXMLdata, options & unindented, before));
-        ASSERT_TRUE(zorvik::engine::XMLDataWithOptions(*document.m_pXMLdata, options, now));
+        ASSERT_TRUE(zorvik::engine::XMLDataWithOptions(
+            *document.m_pXMLdata,
+            optionsOf(options, zorvik::engine::StandaloneDeclaration::AsDocument, "cmd"), now));
         EXPECT_EQ(now, withSectionsSplitAtTheMarker(before)) << what << " options " << options;
         expectSameMeasure(*document.m_pXMLdata, options, what);
     }
@@ -326,22 +341,24 @@ TEST(SerializationCompare, WriterChoices) {
     using zorvik::engine::StandaloneDeclaration;
     const struct {
         StandaloneDeclaration standalone;
-        bool containerEndOnlyAtRoot;
+        const char* guarded;
         const char* expected;
     } cases[] = {
-        {StandaloneDeclaration::AsDocument, true,
+        {StandaloneDeclaration::AsDocument, "cmd",
          "<?xml version=\"1.0\" standalone=\"yes\"?>\n<cmd><a><cmd></cmd ></a></cmd>"},
-        {StandaloneDeclaration::Omitted, true,
+        {StandaloneDeclaration::Omitted, "cmd",
          "<?xml version=\"1.0\"?>\n<cmd><a><cmd></cmd ></a></cmd>"},
-        {StandaloneDeclaration::AsDocument, false,
+        {StandaloneDeclaration::AsDocument, "a",
+         "<?xml version=\"1.0\" standalone=\"yes\"?>\n<cmd><a><cmd></cmd></a ></cmd>"},
+        {StandaloneDeclaration::AsDocument, "",
          "<?xml version=\"1.0\" standalone=\"yes\"?>\n<cmd><a><cmd></cmd></a></cmd>"},
-        {StandaloneDeclaration::Omitted, false,
+        {StandaloneDeclaration::Omitted, "",
          "<?xml version=\"1.0\"?>\n<cmd><a><cmd></cmd></a></cmd>"},
     };
     for (const auto& c : cases) {
         std::string out;
-        ASSERT_TRUE(zorvik::engine::XMLDataWithOptions(
-            tree, 0, {c.standalone, c.containerEndOnlyAtRoot}, out));
+        ASSERT_TRUE(
+            zorvik::engine::XMLDataWithOptions(tree, optionsOf(0, c.standalone, c.guarded), out));
         EXPECT_EQ(out, c.expected);
     }
 }

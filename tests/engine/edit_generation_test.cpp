@@ -1,7 +1,8 @@
 // The document's edit generation: every change of the tree or of the
 // declaration moves it on, whatever the node that changed, and nothing
 // else does; nodes that leave a document, move to another or outlive it
-// take no part in it any more. The XPath view relies on it.
+// take no part in it any more. The XPath view and the text a size query
+// keeps rely on it.
 #include <functional>
 
 #include "engine_test_support.h"
@@ -94,6 +95,17 @@ const Edit kEdits[] = {
     {"setDTD",
      [](Document& document, Element&) {
          document.setDTD(Ref<LeafNode>());
+         return true;
+     }},
+    // Both change what the writer writes: the DOCTYPE's place, the indentation.
+    {"setDTDPosition",
+     [](Document& document, Element&) {
+         document.setDTDPosition(1);
+         return true;
+     }},
+    {"setTextContentElements",
+     [](Document& document, Element&) {
+         document.setTextContentElements({"x"});
          return true;
      }},
 };

@@ -35,9 +35,16 @@ inline Ref<Document> load(const std::string& text) {
     return result.document;
 }
 
+// The platform's option bits, with "cmd" guarded as the library's containers need.
+inline WriterOptions writerOptions(unsigned long bits = kSerializeOptions) {
+    WriterOptions options = WriterOptions::fromPlatformBits(bits);
+    options.guardedName = "cmd";
+    return options;
+}
+
 inline std::string serialized(const Document& document, unsigned long options = kSerializeOptions) {
     std::string out;
-    EXPECT_TRUE(XMLDataWithOptions(document, options, out));
+    EXPECT_TRUE(XMLDataWithOptions(document, writerOptions(options), out));
     return out;
 }
 

@@ -48,7 +48,7 @@ TEST(EngineParse, WhitespaceBetweenElementsIsDropped) {
         {"<cmd>\n  <a/>\n  <b/>\n</cmd>", 2, ""},
         {"<cmd>   </cmd>", 1, "   "},            // the only content
         {"<cmd>x <a/> <b/> </cmd>", 5, "x   "},  // mixed content
-        {"<cmd> <a/>y</cmd>", 2, "y"},           // before the first text it goes
+        {"<cmd> <a/>y</cmd>", 3, " y"},          // the element holds text: they stay
         {"<cmd xml:space=\"preserve\"> <a/> </cmd>", 3, "  "},
         {"<cmd>\r\n<a/>\r\n</cmd>", 1, ""},
         {"<cmd><a> <!--c--> </a></cmd>", 1, ""},
@@ -246,6 +246,53 @@ TEST(EngineParse, Files) {
     EXPECT_EQ(parseDocumentFile((directory + "/missing.xml").c_str(), kLoadOptions).error,
               XML_IO_LOAD_ERROR);
     EXPECT_EQ(parseDocumentFile(directory.c_str(), kLoadOptions).error, XML_IO_LOAD_ERROR);
+}
+
+}  // namespace
+}  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+// Attributes and namespace declarations of every element, in order.
+std::string declarationsOf(const Node& node) {
+    std::string out;
+    if (const Element* element = node.asElement()) {
+        out += "<" + element->qualifiedName();
+        for (const Node* declaration : element->namespaces())
+            out += " ns[" + nameOf(*declaration) + "]=" + textOf(*declaration);
+        for (const Node* attribute : element->attributes())
+            out += " at[" + nameOf(*attribute) + "]=" + textOf(*attribute);
+        out += ">";
+    }
+    for (size_t i = 0; i < node.childCount(); ++i) out += declarationsOf(*node.childAtIndex(i));
+    return out;
+}
+
+// Defaults from the DTD whose names only look like namespace declarations
+// (a prefix that is no name, an empty one) load as a tree whose text loads
+// back as the same tree, and writes the same again.
+TEST(EngineParse, DefaultedNamesThatLookLikeNamespacesReadBackTheSame) {
+    const char* const kCases[] = {
+        "<!DOCTYPE d[<!ATTLIST cmd xmlns:: CDATA \"\">]><cmd></cmd>",
+        "<!DOCTYPE d[<!ATTLIST cmd xmlns:a:b CDATA \"urn:x\">]><cmd></cmd>",
+        "<!DOCTYPE d[<!ATTLIST cmd xmlns:p CDATA \"\">]><cmd></cmd>",
+        "<!DOCTYPE d[<!ATTLIST cmd xmlns:p CDATA \"urn:p\" xmlns CDATA \"urn:d\">]><cmd><p:a/></cmd>",
+        "<!DOCTYPE d[<!ATTLIST cmd xmlns:xml CDATA \"urn:x\">]><cmd></cmd>",
+        "<!DOCTYPE d[<!ATTLIST a xmlns:: CDATA \"v\">]><cmd xmlns:p=\"urn:p\"><a/><a/></cmd>",
+    };
+    for (const char* text : kCases) {
+        SCOPED_TRACE(text);
+        const ParseResult first = parseText(text);
+        if (!first.document) continue;  // refused outright: nothing to read back
+        ASSERT_EQ(first.error, 0);
+        const std::string written = serialized(*first.document);
+        const ParseResult second = parseText(written);
+        ASSERT_TRUE(second.document) << written;
+        EXPECT_EQ(second.error, 0) << written;
+        EXPECT_EQ(declarationsOf(*second.document), declarationsOf(*first.document)) << written;
+        EXPECT_EQ(serialized(*second.document), written);
+    }
 }
 
 }  // namespace

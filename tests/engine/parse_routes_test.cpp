@@ -2,9 +2,9 @@
 // from libxml2's events, and the validating parse (taken for a document whose
 // internal subset declares its elements, when validation is asked for) imports
 // the tree libxml2 built and validated. For the same valid documents both give
-// the same tree, to the last attribute, text node and declaration. Not yet
-// alike: whitespace-only text where the DTD's content model decides (the
-// streaming parse judges it by its surroundings), which these documents avoid.
+// the same tree, to the last attribute, text node and declaration, blanks
+// included: both judge them by the one rule of indentation, which looks at
+// the declarations too.
 #include "engine_test_support.h"
 #include "engine/tree_walk.h"
 
@@ -49,8 +49,10 @@ const char kSubset[] =
     "<!ELEMENT p:b EMPTY>\n"
     "<!ELEMENT c (#PCDATA)>\n"
     "<!ELEMENT mixed (#PCDATA | c)*>\n"
-    "<!ATTLIST cmd xmlns:p CDATA #IMPLIED id CDATA #IMPLIED>\n"
-    "<!ATTLIST a x CDATA #IMPLIED y CDATA 'default' z NMTOKENS #IMPLIED>\n"
+    "<!ATTLIST cmd xmlns:p CDATA #IMPLIED id CDATA #IMPLIED xml:space (default|preserve) "
+    "#IMPLIED>\n"
+    "<!ATTLIST a x CDATA #IMPLIED y CDATA 'default' z NMTOKENS #IMPLIED\n"
+    "          xml:space (default|preserve) #IMPLIED>\n"
     "<!ATTLIST p:b p:y CDATA #IMPLIED xmlns:q CDATA #IMPLIED>\n"
     "<!ENTITY word 'entity text'>\n"
     "<!ENTITY markup '<c>inside</c>'>\n"
@@ -69,6 +71,9 @@ const char* const kBodies[] = {
     "<cmd><a x=\"&word; &#9;tab&#10;line\"/><a x='&quoted;'/></cmd>",
     "<cmd><mixed>one <c>two</c> three\n   <c/>end</mixed><a/></cmd>",
     "<cmd>\r\nline\rbreaks\r\n</cmd>",
+    "<cmd>\n  <a>\n    <c>x</c>\n    <c> </c>\n  </a>\n  <mixed> <c/> </mixed>\n</cmd>",
+    "<cmd><a>\n  <c/>&#32;<c/>\n</a><a>\n<c/>\n</a></cmd>",
+    "<cmd xml:space=\"preserve\"><a>\n <c/>\n</a><a xml:space=\"default\">\n <c/>\n</a></cmd>",
 };
 
 std::vector<std::string> documents() {

@@ -114,6 +114,9 @@ void* loadUnarmed(const std::string& text) {
 struct Scenario {
     const char* name;
     std::function<void(Calls&)> run;
+    // Only the library's own allocations fail: libxml2 2.9 does not survive
+    // every failure of its own on this path.
+    bool oursOnly = false;
     // libxml2 2.9 drops a DTD declaration without a word when a hash table
     // cannot be made: a load may then succeed with less. Such runs are only
     // held to clean codes and no leak.
@@ -133,6 +136,26 @@ std::vector<Scenario> scenarios(const std::string& file) {
              run.note(containerOf(document));
              DeleteDoc(document);
          }},
+        // A version too long to be kept without an allocation of its own: the
+        // probe's build and the loader's parse both refuse to go on without
+        // it (the memory of the library's own that the copy needs).
+        {"load a declaration that needs memory, as a container and as text",
+         [](Calls& run) {
+             const std::string text =
+                 "<?xml version=\"1.0000000000000000000000000\"?><cmd><a>t</a></cmd>";
+             const std::string container = text + bytes(kAppData, sizeof kAppData);
+             for (const int kind : {1, 0}) {
+                 const std::string& input = kind == 1 ? container : text;
+                 void* document = run.handle("CreateDocByBin", [&](unsigned int* code) {
+                     return CreateDocByBin(reinterpret_cast<const unsigned char*>(input.data()),
+                                           input.size(), kind, code);
+                 });
+                 if (document == nullptr) return;
+                 run.note(containerOf(document));
+                 DeleteDoc(document);
+             }
+         },
+         true},
         {"load a document validated against its DTD",
          [](Calls& run) {
              void* document = run.handle("CreateDocByBin", [](unsigned int* code) {
@@ -143,7 +166,7 @@ std::vector<Scenario> scenarios(const std::string& file) {
              run.note(containerOf(document));
              DeleteDoc(document);
          },
-         true},
+         false, true},
         {"load a file and create a document",
          [file](Calls& run) {
              void* document = run.handle("CreateDocByFile", [&](unsigned int* code) {
@@ -368,7 +391,7 @@ TEST_F(AllocationFailure, EveryAllocationOfEveryPath) {
         Transcript reference;
         {
             Calls run(reference);
-            allocsweep::arm(0);
+            allocsweep::arm(0, !scenario.oursOnly);
             scenario.run(run);
             allocsweep::disarm();
         }
@@ -396,7 +419,7 @@ TEST_F(AllocationFailure, EveryAllocationOfEveryPath) {
             {
                 Transcript swept;
                 Calls run(swept);
-                allocsweep::arm(n);
+                allocsweep::arm(n, !scenario.oursOnly);
                 scenario.run(run);
                 reached = allocsweep::injected();
                 allocsweep::disarm();

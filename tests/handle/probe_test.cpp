@@ -91,6 +91,45 @@ TEST(HandleProbeLog, ParseErrorsAreLoggedAtLevelD) {
     EXPECT_TRUE(log.take().empty());
 }
 
+// Each parse error also gets libxml2's words and place at level 'd', after the
+// record of its code; the first is where the text went wrong.
+TEST(HandleProbeLog, ParseErrorsSayWhereAndWhy) {
+    struct ErrorCase {
+        std::string bytes;
+        unsigned int code;
+        const char* first;  // the first such record holds this
+    };
+    std::string deep = "<cmd>";
+    for (int i = 0; i < 300; ++i) deep += "<a>";
+    const ErrorCase cases[] = {
+        {"<cmd><a></b></cmd>", 6,
+         "XML parse error at line 1, column 13: Opening and ending tag mismatch: a line 1 and b"},
+        {"<cmd>\n  <a>&bogus;</a></cmd>", 6,
+         "XML parse error at line 2, column 13: Entity 'bogus' not defined"},
+        {"<cmd><a x=1/></cmd>", 6,
+         "XML parse error at line 1, column 11: AttValue: \" or ' expected"},
+        {deep, 6, "Excessive depth in document"},
+        // Application data behind the root is an error of the parser too.
+        {"<cmd></cmd>\n\xff", 0, "XML parse error at line 2, column 1: Extra content"},
+    };
+    for (const ErrorCase& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(probe(c.bytes).code, c.code) << c.bytes;
+        const std::vector<LogRecord> records = log.take();
+        std::vector<std::string> places;
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (records[i].message.rfind("XML parse error at line ", 0) != 0) continue;
+            EXPECT_EQ(records[i].level, 'd');
+            places.push_back(records[i].message);
+            // Right behind the record of the error's code.
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(records[i - 1].message.rfind("NSXMLParser parseErrorOccurred[", 0), 0u);
+        }
+        ASSERT_FALSE(places.empty()) << c.bytes;
+        EXPECT_NE(places.front().find(c.first), std::string::npos) << places.front();
+    }
+}
+
 TEST(HandleProbeLog, ABufferTooLargeForTheParserIsRefused) {
     LogCapture log;
     const unsigned char data[] = "<cmd/>";

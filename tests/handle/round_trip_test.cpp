@@ -104,7 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EmptyRootWithoutData", nullptr, {}},
         Case{"EmptyRootWithBinaryBytes", nullptr, {'\n', 0x00, 0xFF, '<', '/', 'c', 'm', 'd'}},
         // A "cmd" below the root must not end the container early.
-        Case{"NestedCmd", "<cmd><a><cmd/></a><cmd x=\"1\"><cmd>t</cmd></cmd></cmd>", {'d'}}),
+        Case{"NestedCmd", "<cmd><a><cmd/></a><cmd x=\"1\"><cmd>t</cmd></cmd></cmd>", {'d'}},
+        // A default of the DTD named like a namespace declaration, and blanks
+        // that an entity brings beside elements.
+        Case{"DefaultedNamespaceLookalike",
+             "<!DOCTYPE d[<!ATTLIST cmd xmlns:: CDATA \"\">]><cmd></cmd>", {'d'}},
+        Case{"EntityBlanksBesideElements",
+             "<!DOCTYPE cmd [<!ENTITY s \" \">]><cmd><c>&s;<d/>&s;</c></cmd>", {'d'}}),
     [](const ::testing::TestParamInfo<Case>& each) { return std::string(each.param.name); });
 
 // ---- every way a document comes to be, and what its container does
@@ -215,6 +221,41 @@ TEST(HandleRoundTrip, EveryContainerReadsBackOrIsRefused) {
         EXPECT_EQ(appDataOf(copy), appData) << origin.name;
         EXPECT_EQ(containerOf(copy), container) << origin.name;
         DeleteDoc(copy);
+        DeleteDoc(doc);
+    }
+}
+
+// A document created with an encoding no parser knows is never written:
+// each write fails with code 1 and a record that names the reason, and a
+// save leaves no file.
+TEST(HandleRoundTrip, TextThatCannotBeReadBackIsNeverWritten) {
+    const struct {
+        const char* version;
+        const char* encoding;
+        const char* record;
+    } kCases[] = {
+        {nullptr, "x-no-such-encoding",
+         "The document cannot be written: its encoding[x-no-such-encoding] is not one a parser "
+         "reads."},
+    };
+    const ScratchDir directory;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.record);
+        unsigned int code = 99;
+        void* doc = CreateNewDoc("cmd", c.version, c.encoding, &code);
+        ASSERT_NE(doc, nullptr);
+        LogCapture log;
+        EXPECT_EQ(GetXMLandAppDataBin(doc, nullptr, 0, &code), 0u);
+        EXPECT_EQ(code, 1u);
+        EXPECT_TRUE(log.has('e', c.record));
+        EXPECT_TRUE(log.has('e', "create XMLData failed."));
+        code = 99;
+        GetXMLTextData(doc, nullptr, 0, &code);
+        EXPECT_EQ(code, 1u);
+        EXPECT_TRUE(log.has('e', c.record));
+        const std::string path = directory.path() + "/unreadable.xml";
+        EXPECT_EQ(Save(doc, path.c_str()), 1u);
+        EXPECT_FALSE(std::ifstream(path).good());
         DeleteDoc(doc);
     }
 }

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds and runs two host programs against an installed libzorvik, as a
-# user would: one in C++ with find_package(zorvik), one in C with pkg-config.
+# user would: one in C++ with find_package(zorvik) that uses only the C++
+# interface, one in C with pkg-config.
 #   consumers.sh CMAKE CC CXX PREFIX LIBDIR WORK_DIR "EXTRA FLAGS"
 set -eu
 cmake=$1 cc=$2 cxx=$3 prefix=$4 libdir=$5 work=$6 flags=$7
@@ -17,7 +18,9 @@ echo "== find_package(zorvik CONFIG)"
     { cat "$work/cmake.log"; fail "building it failed"; }
 out=$("$work/cmake/consumer") || fail "the CMake consumer failed"
 echo "$out"
-case "$out" in *"<cmd></cmd>"*) ;; *) fail "unexpected output of the CMake consumer" ;; esac
+for expected in "item a" "item b" "<item id=\"b\">20</item>" "</cmd>DATA" "<copies>2</copies>"; do
+    case "$out" in *"$expected"*) ;; *) fail "the CMake consumer did not print $expected" ;; esac
+done
 
 echo "== pkg-config zorvik"
 export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"

@@ -12,6 +12,7 @@ rm -rf "$prefix"
 
 for f in "$lib/libzorvik.so.1" "$lib/tovkelLogger.plugin" \
          "$prefix/include/zorvik/zorvik.h" "$prefix/include/zorvik/zorvik.hpp" \
+         "$prefix/include/zorvik/document.hpp" \
          "$prefix/include/zorvik/version.h" "$prefix/include/zorvik/export.h" \
          "$lib/cmake/zorvik/zorvikConfig.cmake" "$lib/cmake/zorvik/zorvikConfigVersion.cmake" \
          "$lib/cmake/zorvik/zorvikTargets.cmake" "$lib/pkgconfig/zorvik.pc"; do

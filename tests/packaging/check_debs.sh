@@ -35,7 +35,8 @@ expect_files libzorvik-dev \
       sed 's|^|usr/include/|') \
     usr/share/doc/libzorvik-dev/copyright \
     $(cd "$build/docs" && find html -type f | sed 's|^|usr/share/doc/libzorvik-dev/|')
-expect_files zorvik-tools usr/bin/zorvik usr/share/doc/zorvik-tools/copyright
+expect_files zorvik-tools usr/bin/zorvik usr/share/doc/zorvik-tools/copyright \
+    usr/share/man/man1/zorvik.1.gz usr/share/bash-completion/completions/zorvik
 
 runtime=$(depends libzorvik1)
 echo "libzorvik1 depends on: $runtime"

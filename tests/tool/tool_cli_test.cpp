@@ -40,34 +40,45 @@ TEST_F(ToolTest, ShowSelectsAPartAndCutsTheDump) {
     EXPECT_NE(xml.out.find("application data: 0 bytes\n"), std::string::npos);
 }
 
-// Each bad input: one line on standard error, naming the file, and status 1.
+// Each bad input: one line on standard error, naming the file, and status
+// 1; a malformed document has the parser's place and reason before it.
 TEST_F(ToolTest, BadInputGivesOneErrorLineNamingTheFile) {
     write("open.bin", "<cmd><copies>2</copies>");
     write("other.xml", "<job><a/></job>");
     write("closed.xml", "<cmd/>");
     write("empty.bin", "");
     write("nul.xml", std::string("<cmd>\0</cmd>", 12));
+    const std::string unclosed = "open.bin:1:24: Premature end of data in tag cmd line 1";
     const struct {
         std::vector<std::string> args;
-        std::string begins;
+        std::string place, begins;
     } cases[] = {
-        {{"show", "missing.bin"}, "zorvik: missing.bin: cannot read: No such file or directory"},
-        {{"show", "."}, "zorvik: .: cannot read: Is a directory"},
+        {{"show", "missing.bin"},
+         "",
+         "zorvik: missing.bin: cannot read: No such file or directory"},
+        {{"show", "."}, "", "zorvik: .: cannot read: Is a directory"},
         {{"show", "open.bin"},
+         unclosed,
          "zorvik: open.bin: cannot load as a container: error 6 (the root element never closes)"},
-        {{"show", "other.xml"}, "zorvik: other.xml: not a container: no \"</cmd>\" in it"},
-        {{"show", "closed.xml"}, "zorvik: closed.xml: not a container: no \"</cmd>\" in it"},
-        {{"show", "empty.bin"}, "zorvik: empty.bin: not a container"},
-        {{"show", "--xml", "nul.xml"}, "zorvik: nul.xml: not XML text: a NUL byte at offset 5"},
-        {{"split", "open.bin", "--xml", "x.xml"}, "zorvik: open.bin: cannot load as a container"},
-        {{"pack", "open.bin", "-o", "x.bin"}, "zorvik: open.bin: cannot load as XML text: error 1"},
-        {{"pack", "other.xml", "-o", "x.bin"}, "zorvik: other.xml: cannot be a container"},
+        {{"show", "other.xml"}, "", "zorvik: other.xml: not a container: no \"</cmd>\" in it"},
+        {{"show", "closed.xml"}, "", "zorvik: closed.xml: not a container: no \"</cmd>\" in it"},
+        {{"show", "empty.bin"},
+         "empty.bin:1:1: Document is empty",
+         "zorvik: empty.bin: not a container"},
+        {{"show", "--xml", "nul.xml"},
+         "nul.xml:1:6: Premature end of data in tag cmd line 1",
+         "zorvik: nul.xml: cannot load as XML text: error 1"},
+        {{"split", "open.bin", "--xml", "x.xml"},
+         unclosed,
+         "zorvik: open.bin: cannot load as a container"},
+        {{"pack", "open.bin", "-o", "x.bin"},
+         unclosed,
+         "zorvik: open.bin: cannot load as XML text: error 1"},
+        {{"pack", "other.xml", "-o", "x.bin"}, "", "zorvik: other.xml: cannot be a container"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());
-        const ToolRun result = run(c.args);
-        expectOneErrorLine(result, c.begins);
-        EXPECT_EQ(result.out, "");
+        expectParseError(run(c.args), c.place, c.begins);
     }
     EXPECT_EQ(read("x.xml"), "");
     EXPECT_EQ(read("x.bin"), "");
@@ -81,12 +92,14 @@ TEST_F(ToolTest, CheckSaysOkOrWhyPerFileAndFailsWhenAnyFails) {
     EXPECT_EQ(mixed.status, 1);
     EXPECT_EQ(mixed.out, "good.bin: OK\n<stdin>: OK\n");
     const std::vector<std::string> errors = linesOf(mixed.err);
-    ASSERT_EQ(errors.size(), 2u) << mixed.err;
-    // The code, its meaning and the reason the library logged.
-    EXPECT_EQ(errors[0],
+    ASSERT_EQ(errors.size(), 3u) << mixed.err;
+    // Where the parser stopped and why, then the code, its meaning and the
+    // reason the library logged.
+    EXPECT_EQ(errors[0], "open.bin:1:14: Premature end of data in tag copies line 1");
+    EXPECT_EQ(errors[1],
               "zorvik: open.bin: cannot load as a container: error 6 (the root element never "
               "closes): DivideXMLandAppData() failed.");
-    EXPECT_EQ(errors[1], "zorvik: missing.bin: cannot read: No such file or directory");
+    EXPECT_EQ(errors[2], "zorvik: missing.bin: cannot read: No such file or directory");
 
     const ToolRun good = run({"check", "good.bin"});
     EXPECT_EQ(good.status, 0);
@@ -145,6 +158,14 @@ TEST_F(ToolTest, WrongUsageGivesStatus2AndOneLine) {
         {"show", "--bogus", "job.bin"},
         {"show", "--xml-only", "--data-only", "job.bin"},
         {"show", "--hex", "many", "job.bin"},
+        // A bad number is no number of bytes: not taken modulo 2^64, cut
+        // or read as far as it goes.
+        {"show", "--hex", "-5", "job.bin"},
+        {"show", "--hex=-1", "job.bin"},
+        {"show", "--hex", "1e3", "job.bin"},
+        {"show", "--hex", "12x", "job.bin"},
+        {"show", "--hex", "", "job.bin"},
+        {"show", "--hex", "99999999999999999999", "job.bin"},
         {"check"},
         {"split", "job.bin"},
         {"pack", "job.bin"},
@@ -190,8 +211,9 @@ TEST_F(ToolTest, HelpForTheToolAndEachCommandHasAnExample) {
 // The library's records reach standard error only when asked for.
 TEST_F(ToolTest, LogShowsTheLibrarysRecordsOfTheRun) {
     write("open.bin", "<cmd>");
+    // Without --log: where the parser stopped, and the error line.
     const ToolRun quiet = run({"check", "open.bin"});
-    EXPECT_EQ(linesOf(quiet.err).size(), 1u);
+    EXPECT_EQ(linesOf(quiet.err).size(), 2u) << quiet.err;
 
     const ToolRun verbose = run({"--log", "d", "check", "open.bin"});
     EXPECT_EQ(verbose.status, 1);
@@ -203,10 +225,15 @@ TEST_F(ToolTest, LogShowsTheLibrarysRecordsOfTheRun) {
     EXPECT_NE(verbose.err.find("\te\t0\t"), std::string::npos);
     EXPECT_EQ(lines.back().rfind("zorvik: open.bin: ", 0), 0u);
 
-    // Level e: the failure records only.
+    // The record of the parse error is shown once as a record, once told.
+    EXPECT_NE(verbose.err.find("\tXML parse error at line 1, column 6: "), std::string::npos);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("open.bin:1:6: ", 0), 0u) << verbose.err;
+
+    // Level e: the failure records only; the parse error is still told.
     const ToolRun failures = run({"check", "open.bin", "--log", "e"});
     for (const std::string& line : linesOf(failures.err))
         EXPECT_EQ(line.find("\td\t"), std::string::npos) << line;
+    EXPECT_NE(failures.err.find("\nopen.bin:1:6: "), std::string::npos) << failures.err;
 }
 
 }  // namespace

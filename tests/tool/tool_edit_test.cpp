@@ -44,16 +44,12 @@ TEST_F(ToolEditTest, QueryPrintsElementsAsXmlAndAttributesAsValues) {
         {{"query", "--text", "items.bin", "//item"}, "A\nBx\n"},
         {{"query", "--count", "items.bin", "//item"}, "2\n"},
         {{"query", "--count", "items.bin", "//nothing"}, "0\n"},
-        {{"query", "-", "count(/cmd)"}, ""},
+        // A number is no node: its value is printed.
+        {{"query", "-", "count(/cmd/item)"}, "2\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
         const ToolRun result = run(c.args, kItems);
-        if (c.out.empty()) {
-            // A number is no node: nothing is selected.
-            expectOneErrorLine(result, "zorvik: <stdin>: \"count(/cmd)\" selects no element");
-            continue;
-        }
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, "");
@@ -118,7 +114,7 @@ TEST_F(ToolEditTest, FailedEditsLeaveTheFileAsItWas) {
         std::string begins;
     } cases[] = {
         {{"set", "items.bin", "//item[", "x"},
-         "zorvik: items.bin: cannot evaluate the XPath expression \"//item[\": error 1 (failure)"},
+         "zorvik: items.bin: cannot evaluate the XPath expression \"//item[\": invalid expression"},
         {{"query", "items.bin", "/cmd/@@"},
          "zorvik: items.bin: cannot evaluate the XPath expression"},
         {{"set", "items.bin", "//nothing", "x"},
@@ -141,8 +137,6 @@ TEST_F(ToolEditTest, FailedEditsLeaveTheFileAsItWas) {
         {{"set", "items.bin", "//item[1]/@id", "\x1b[0m"}, "zorvik: items.bin: cannot set"},
         {{"set", "items.bin", "/cmd/copies", "3", "-o", "file/x.bin"},
          "zorvik: file/x.bin: cannot write: Not a directory"},
-        {{"set", "open.bin", "/cmd", "x"},
-         "zorvik: open.bin: cannot load as a container: error 6 (the root element never closes)"},
         {{"remove", "missing.bin", "//item"}, "zorvik: missing.bin: cannot read: No such file"},
     };
     for (const auto& c : cases) {
@@ -151,6 +145,11 @@ TEST_F(ToolEditTest, FailedEditsLeaveTheFileAsItWas) {
         expectOneErrorLine(result, c.begins);
         EXPECT_EQ(result.out, "");
     }
+    // A file that does not load: where and why, then the error line.
+    expectParseError(
+        run({"set", "open.bin", "/cmd", "x"}),
+        "open.bin:1:12: Premature end of data in tag item line 1",
+        "zorvik: open.bin: cannot load as a container: error 6 (the root element never closes)");
     EXPECT_EQ(read("items.bin"), kItems);
     EXPECT_EQ(read("open.bin"), "<cmd><item>");
 }

@@ -52,6 +52,21 @@ protected:
         EXPECT_EQ(lines[0].rfind(begins, 0), 0u) << lines[0];
     }
 
+    // The same after a document did not load: the parser's place and reason
+    // first, "FILE:LINE:COLUMN: reason" as given (no such line when place is
+    // empty), then the error line.
+    static void expectParseError(const ToolRun& result, const std::string& place,
+                                 const std::string& begins) {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        const std::vector<std::string> lines = linesOf(result.err);
+        ASSERT_EQ(lines.size(), place.empty() ? 1u : 2u) << result.err;
+        if (!place.empty()) {
+            EXPECT_EQ(lines[0], place);
+        }
+        EXPECT_EQ(lines.back().rfind(begins, 0), 0u) << lines.back();
+    }
+
 private:
     ScratchDir dir_;
 };

@@ -158,3 +158,41 @@ bool writeOutput(const std::string& name, const unsigned char* data, size_t size
     }
     return ok;
 }
+
+bool checkReadable(const std::string& name, std::string& error) {
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = reason("cannot read", errno);
+        return false;
+    }
+    struct stat st;
+    const bool directory = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    close(fd);
+    if (directory) error = reason("cannot read", EISDIR);
+    return !directory;
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (!path_.empty()) unlink(path_.c_str());
+}
+
+bool TemporaryFile::create(const Bytes& bytes, std::string& error) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern =
+        (dir != nullptr && dir[0] == '/' ? std::string(dir) : "/tmp") + "/zorvik-input-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        error = reason("cannot keep a copy of the input", errno);
+        return false;
+    }
+    path_ = name.data();
+    const bool written = writeAll(fd, bytes.data(), bytes.size());
+    const int writeError = errno;
+    if (close(fd) != 0 || !written) {
+        error = reason("cannot keep a copy of the input", written ? errno : writeError);
+        return false;
+    }
+    return true;
+}

@@ -20,4 +20,24 @@ bool readInput(const std::string& name, Bytes& bytes, std::string& error);
 bool writeOutput(const std::string& name, const unsigned char* data, size_t size,
                  std::string& error);
 
+// False with what went wrong in error when the file cannot be read (it is
+// missing, unreadable or a directory).
+bool checkReadable(const std::string& name, std::string& error);
+
+// A private file in $TMPDIR (else /tmp) holding given bytes, removed with
+// the object.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool create(const Bytes& bytes, std::string& error);
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 #endif

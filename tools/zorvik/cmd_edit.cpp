@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "documents.h"
+#include "namespaces.h"
 #include "selection.h"
 #include "zorvik/zorvik.hpp"
 
@@ -21,6 +22,7 @@ struct EditOptions {
     std::string value;
     std::string output;
     bool xmlInput = false;
+    std::vector<std::string> namespaces;
 };
 
 int checkEditCode(Tool& tool, const std::string& file, const char* what, unsigned int code) {
@@ -45,6 +47,7 @@ int edit(Tool& tool, Edit kind, const EditOptions& options) {
         tool, options.file, options.xmlInput ? InputForm::kXmlText : InputForm::kContainer);
     if (!document) return kFailure;
     const std::string file = inputName(options.file);
+    if (!bindNamespaces(tool, file, document.get(), options.namespaces)) return kFailure;
     NodeList nodes;
     const Selected selected = selectNodes(tool, file, document.get(), options.xpath, nodes);
     if (selected == Selected::kFailed) return kFailure;
@@ -100,6 +103,7 @@ void addOutputOptions(CLI::App* sub, EditOptions& options) {
                     "write the result there (- for standard output), not back into FILE")
         ->type_name("OUT");
     sub->add_flag("--xml", options.xmlInput, "read FILE as XML text only");
+    addNamespaceOption(sub, options.namespaces);
 }
 
 }  // namespace

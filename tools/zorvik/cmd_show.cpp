@@ -19,6 +19,17 @@ struct ShowOptions {
     size_t hexBytes = 64;
 };
 
+// A number of bytes: decimal digits only, so that "-5" is no huge number.
+CLI::Validator byteCount() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            const bool digits = !value.empty() && value.size() <= 18 &&
+                                value.find_first_not_of("0123456789") == std::string::npos;
+            return digits ? std::string() : "\"" + value + "\" is not a number of bytes";
+        },
+        "");
+}
+
 int show(Tool& tool, const ShowOptions& options) {
     DocumentPtr document = loadDocument(
         tool, options.file, options.xmlInput ? InputForm::kXmlText : InputForm::kContainer);
@@ -53,7 +64,8 @@ Command addShowCommand(CLI::App& app, Tool& tool) {
     sub->add_flag("--data-only", options->dataOnly, "print the application data only")
         ->excludes(xmlOnly);
     sub->add_option("--hex", options->hexBytes, "bytes of application data to dump (default 64)")
-        ->type_name("N");
+        ->type_name("N")
+        ->check(byteCount());
     sub->add_flag("--xml", options->xmlInput,
                   "read FILE as XML text only, without application data");
     sub->footer(

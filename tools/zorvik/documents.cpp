@@ -1,7 +1,5 @@
 #include "documents.h"
 
-#include <cstring>
-
 #include "zorvik/zorvik.hpp"
 
 namespace {
@@ -11,9 +9,35 @@ const unsigned char kNoBytes[1] = {0};
 
 const unsigned char* bytesOf(const Bytes& bytes) { return bytes.empty() ? kNoBytes : bytes.data(); }
 
+// The library takes file paths as UTF-8 text only.
+bool isUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xe  ? 3
+                              : (lead >> 3) == 0x1e ? 4
+                                                    : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        unsigned long code = length == 1 ? lead : lead & (0x7fu >> length);
+        for (size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80) return false;
+            code = code << 6 | (next & 0x3f);
+        }
+        // No overlong forms, surrogates or code points beyond U+10FFFF.
+        static const unsigned long kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[length] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 DocumentPtr loadDocument(Tool& tool, const std::string& name, InputForm form) {
+    if (form == InputForm::kXmlText) return loadXmlFile(tool, name);
     Bytes bytes;
     std::string error;
     if (!readInput(name, bytes, error)) {
@@ -23,18 +47,36 @@ DocumentPtr loadDocument(Tool& tool, const std::string& name, InputForm form) {
     return loadBytes(tool, name, bytes, form);
 }
 
-DocumentPtr loadBytes(Tool& tool, const std::string& name, const Bytes& bytes, InputForm form) {
-    if (form == InputForm::kXmlText) {
-        // The library reads XML text up to its first NUL: what follows would be lost.
-        const void* nul = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size());
-        if (nul != nullptr) {
-            const size_t at =
-                static_cast<size_t>(static_cast<const unsigned char*>(nul) - bytes.data());
-            tool.fail(inputName(name), "not XML text: a NUL byte at offset " + std::to_string(at));
+DocumentPtr loadXmlFile(Tool& tool, const std::string& name) {
+    // Standard input, and a file whose name is no UTF-8, go through a private
+    // copy: the file loader reads the declared encoding (ISO-8859-1, UTF-16,
+    // ...) as it reads any file.
+    std::string path = name;
+    TemporaryFile copy;
+    if (name == "-" || !isUtf8(name)) {
+        Bytes bytes;
+        std::string error;
+        if (!readInput(name, bytes, error) || !copy.create(bytes, error)) {
+            tool.fail(inputName(name), error);
+            return nullptr;
+        }
+        path = copy.path();
+    } else {
+        std::string error;
+        if (!checkReadable(name, error)) {
+            tool.fail(name, error);
             return nullptr;
         }
     }
-    tool.log.takeFailures();
+    tool.log.take();
+    unsigned int code = 0;
+    DocumentPtr document(CreateDocByFile(path.c_str(), &code));
+    if (!document) tool.failLoad(inputName(name), "cannot load as XML text", code);
+    return document;
+}
+
+DocumentPtr loadBytes(Tool& tool, const std::string& name, const Bytes& bytes, InputForm form) {
+    tool.log.take();
     unsigned int code = 0;
     DocumentPtr document(CreateDocByBin(
         bytesOf(bytes), bytes.size(),
@@ -46,7 +88,7 @@ DocumentPtr loadBytes(Tool& tool, const std::string& name, const Bytes& bytes, I
         if (form == InputForm::kContainer && code == ZORVIK_FAILED &&
             findApplicationData(bytesOf(bytes), bytes.size()) == 0)
             what = "not a container: no \"</cmd>\" in it (the root must be cmd, and not <cmd/>)";
-        tool.failWithCode(inputName(name), what, code);
+        tool.failLoad(inputName(name), what, code);
     }
     return document;
 }

@@ -17,6 +17,9 @@ enum class InputForm {
 // Reads a file (or standard input for "-") and loads it; null after the
 // error line has been printed.
 DocumentPtr loadDocument(Tool& tool, const std::string& name, InputForm form);
+// An XML file (or standard input for "-") read by the library's file
+// loader, in the encoding it declares.
+DocumentPtr loadXmlFile(Tool& tool, const std::string& name);
 // Loads bytes already read; name is used in the error line.
 DocumentPtr loadBytes(Tool& tool, const std::string& name, const Bytes& bytes, InputForm form);
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "library_records.h"
+
 namespace {
 
 const char kLoggingVariable[] = "TARSEL_QV_FLEETKIT_COMLIB_LOGGING";
@@ -21,15 +23,12 @@ std::string temporaryDirectory() {
     return "/tmp";
 }
 
-std::vector<std::string> splitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
-        fields.push_back(line.substr(start, tab - start));
-        start = tab + 1;
-    }
-    fields.push_back(line.substr(start));
-    return fields;
+// e, i, d: a higher rank is more verbose.
+int rankOf(const std::string& level) {
+    if (level == "e") return 0;
+    if (level == "i") return 1;
+    if (level == "d") return 2;
+    return -1;
 }
 
 }  // namespace
@@ -38,26 +37,27 @@ LibraryLog::~LibraryLog() {
     if (!path_.empty()) unlink(path_.c_str());
 }
 
-void LibraryLog::start(const std::string& level, bool echo) {
-    echo_ = echo;
+void LibraryLog::start(const std::string& echoLevel) {
+    echoRank_ = rankOf(echoLevel);
     std::string pattern = temporaryDirectory() + "/zorvik-log-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
     if (fd < 0) {
         // Without a private file the records are dropped: a device is never written.
-        setenv(kLoggingVariable, (level + ",/dev/null").c_str(), 1);
+        setenv(kLoggingVariable, "e,/dev/null", 1);
         return;
     }
     close(fd);
     path_ = name.data();
-    setenv(kLoggingVariable, (level + "," + path_).c_str(), 1);
+    setenv(kLoggingVariable, ("d," + path_).c_str(), 1);
 }
 
-std::string LibraryLog::takeFailures() {
-    if (path_.empty()) return {};
+LoggedRecords LibraryLog::take() {
+    LoggedRecords records;
+    if (path_.empty()) return records;
     FILE* file = std::fopen(path_.c_str(), "rb");
-    if (file == nullptr) return {};
+    if (file == nullptr) return records;
     std::string text;
     if (std::fseek(file, offset_, SEEK_SET) == 0) {
         char buffer[4096];
@@ -66,19 +66,27 @@ std::string LibraryLog::takeFailures() {
     }
     std::fclose(file);
 
-    std::string failures;
     size_t start = 0;
     // Only whole records: the plug-in writes each one with its line end.
     for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
         const std::string line = text.substr(start, end - start);
         start = end + 1;
-        if (echo_) std::fprintf(stderr, "%s\n", line.c_str());
-        // time, [AppId,] level, code, file, line, component, message
-        const std::vector<std::string> fields = splitFields(line);
-        if (fields.size() < 7 || fields[fields.size() - 6] != "e") continue;
-        if (!failures.empty()) failures += "; ";
-        failures += fields.back();
+        LogRecord record;
+        if (!parseRecord(line, record)) continue;
+        const int rank = rankOf(record.level);
+        if (rank >= 0 && rank <= echoRank_) std::fprintf(stderr, "%s\n", line.c_str());
+        if (record.level == "e") records.failures.push_back(record.message);
+        if (record.level == "d") records.diagnostics.push_back(record.message);
     }
     offset_ += static_cast<long>(start);
-    return failures;
+    return records;
+}
+
+std::string LibraryLog::takeFailures() {
+    std::string joined;
+    for (const std::string& failure : take().failures) {
+        if (!joined.empty()) joined += "; ";
+        joined += failure;
+    }
+    return joined;
 }

@@ -28,11 +28,13 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"e", "i", "d"}));
     app.footer(
         "Exit status: 0 success, 1 failure, 2 wrong usage.\n"
+        "\n"
         "Examples:\n"
         "  zorvik show job.bin\n"
         "  zorvik check queue/*.bin\n"
         "  zorvik query job.bin '//copies'\n"
         "  zorvik set job.bin '/cmd/copies' 3\n"
+        "\n"
         "Run zorvik COMMAND --help for the options of a command.\n");
 
     std::vector<Command> commands = {
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
         return kUsage;
     }
 
-    tool.log.start(level.empty() ? "e" : level, !level.empty());
+    tool.log.start(level);
     int status = kFailure;
     try {
         for (const Command& command : commands) {

@@ -41,7 +41,7 @@ Selected selectNodes(Tool& tool, const std::string& name, void* document, const 
     }
     if (code != 0) {
         nodes.clear();
-        tool.failWithCode(name, "cannot evaluate the XPath expression \"" + xpath + "\"", code);
+        tool.failXPath(name, xpath, code);
         return Selected::kFailed;
     }
     return Selected::kNodes;
@@ -90,6 +90,10 @@ bool elementText(Tool& tool, const std::string& name, void* element, std::string
     return readText(tool, name, element, &GetElementText, "the element's text", out);
 }
 
+bool elementName(Tool& tool, const std::string& name, void* element, std::string& out) {
+    return readText(tool, name, element, &GetElementName, "the element's name", out);
+}
+
 bool attributeName(Tool& tool, const std::string& name, void* attribute, std::string& out) {
     return readText(tool, name, attribute, &GetAttributeName, "the attribute's name", out);
 }
@@ -98,11 +102,48 @@ bool attributeValue(Tool& tool, const std::string& name, void* attribute, std::s
     return readText(tool, name, attribute, &GetAttributeValue, "the attribute's value", out);
 }
 
+namespace {
+
+using ListGetter = unsigned long (*)(void*, void**, unsigned long, unsigned long*, unsigned int*);
+
+bool readList(Tool& tool, const std::string& name, void* element, ListGetter getter,
+              const char* what, NodeList& out) {
+    out.clear();
+    tool.log.take();
+    unsigned long stored = 0;
+    unsigned int code = 0;
+    const unsigned long count = getter(element, nullptr, 0, &stored, &code);
+    std::vector<void*> handles(count, nullptr);
+    if (code == 0 && count > 0) getter(element, handles.data(), count, &stored, &code);
+    // Handles stored before a failure are the caller's too.
+    for (unsigned long i = 0; i < stored && i < handles.size(); ++i) out.emplace_back(handles[i]);
+    if (code != 0) {
+        out.clear();
+        tool.failWithCode(name, std::string("cannot read ") + what, code);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool attributeList(Tool& tool, const std::string& name, void* element, NodeList& out) {
+    return readList(tool, name, element, &GetAttributes, "the attributes", out);
+}
+
+bool childElements(Tool& tool, const std::string& name, void* element, NodeList& out) {
+    return readList(tool, name, element, &GetAllChildElements, "the child elements", out);
+}
+
+bool isDocumentNode(void* node) {
+    // Only the document node has an empty name.
+    unsigned int code = 0;
+    const unsigned long length = GetElementName(node, nullptr, 0, &code);
+    return code == 0 && length == 0;
+}
+
 bool isRootElement(void* element) {
     unsigned int code = 0;
     NodePtr parent(GetParentNode(element, &code));
-    if (!parent) return false;
-    // Only the document node has an empty name.
-    const unsigned long length = GetElementName(parent.get(), nullptr, 0, &code);
-    return code == 0 && length == 0;
+    return parent && isDocumentNode(parent.get());
 }

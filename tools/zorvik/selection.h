@@ -20,8 +20,15 @@ int failNothingSelected(Tool& tool, const std::string& name, const std::string& 
 // False after the error line has been printed.
 bool elementXml(Tool& tool, const std::string& name, void* element, std::string& out);
 bool elementText(Tool& tool, const std::string& name, void* element, std::string& out);
+bool elementName(Tool& tool, const std::string& name, void* element, std::string& out);
 bool attributeName(Tool& tool, const std::string& name, void* attribute, std::string& out);
 bool attributeValue(Tool& tool, const std::string& name, void* attribute, std::string& out);
+// The attribute list (the attributes, then the namespace declarations) and
+// the child elements; false after the error line has been printed.
+bool attributeList(Tool& tool, const std::string& name, void* element, NodeList& out);
+bool childElements(Tool& tool, const std::string& name, void* element, NodeList& out);
+// True for the document node, the parent of the root element.
+bool isDocumentNode(void* node);
 // True for the root element (its parent is the document node).
 bool isRootElement(void* element);
 

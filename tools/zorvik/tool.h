@@ -18,6 +18,13 @@ struct Tool {
     // The same, with the library's code, its meaning and the reasons it
     // logged since the last library call that was checked.
     int failWithCode(const std::string& file, const std::string& what, unsigned int code);
+    // A document that did not load: where the parser found it malformed, as
+    // "FILE:LINE:COLUMN: reason" (when the library logged it), then the
+    // error line with the code.
+    int failLoad(const std::string& file, const std::string& what, unsigned int code);
+    // An expression that could not be evaluated, in the words the library
+    // logged ("invalid expression"), else with the code.
+    int failXPath(const std::string& file, const std::string& xpath, unsigned int code);
     // "error 6 (the root element never closes): <logged reasons>"
     std::string describe(unsigned int code);
 };

@@ -8,6 +8,7 @@
 
 #include "common_api.h"
 #include "zorvik/zorvik.h"
+#include "libZorvik/container_format.h"
 #include "libZorvik/document_end_probe.h"
 
 namespace zorvik {
@@ -22,8 +23,6 @@ char* copyAsText(const unsigned char* bytes, unsigned long size) {
 }
 
 namespace {
-
-constexpr std::string_view kEndMarker = "</cmd>";
 
 // The bytes behind the XML part, or null when there are none or they cannot be copied.
 bool copyApplicationData(const unsigned char* bytes, unsigned long size, unsigned char** copy) {
@@ -48,10 +47,10 @@ unsigned int failSplit(unsigned int code, char** pXMLdata, unsigned char** pAppD
 }  // namespace zorvik
 
 unsigned long findApplicationData(const unsigned char* data, unsigned long size) {
-    if (data == nullptr || size < zorvik::kEndMarker.size()) return 0;
+    if (data == nullptr || size < zorvik::container::kEndMarker.size()) return 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const size_t at = bytes.find(zorvik::kEndMarker);
-    return at == std::string_view::npos ? 0 : at + zorvik::kEndMarker.size();
+    const size_t at = bytes.find(zorvik::container::kEndMarker);
+    return at == std::string_view::npos ? 0 : at + zorvik::container::kEndMarker.size();
 }
 
 unsigned int DivideXMLandAppData(const unsigned char* pData, unsigned long size, char** pXMLdata,

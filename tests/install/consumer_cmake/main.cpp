@@ -1,26 +1,29 @@
 // A host program in C++, built with find_package(zorvik) against an installed
-// libzorvik: makes a new command document and prints its XML text.
-#include <zorvik/zorvik.hpp>
+// libzorvik, using only the C++ interface: reads a container, changes a value
+// and writes the container back, and builds a new document with data.
+#include <zorvik/document.hpp>
 
-#include <cstdio>
+#include <iostream>
 #include <string>
 
 int main() {
-    unsigned int code = 0;
-    void* doc = CreateNewDoc("cmd", nullptr, nullptr, &code);
-    if (doc == nullptr) {
-        std::fprintf(stderr, "CreateNewDoc failed with code %u\n", code);
-        return 1;
-    }
+    try {
+        const char bytes[] = "<cmd><item id=\"a\">1</item><item id=\"b\">2</item></cmd>DATA";
+        auto doc = zorvik::Document::from_container(bytes, sizeof bytes - 1);
+        for (const auto& item : doc.select("//item"))
+            std::cout << "item " << item.attribute("id").value_or("-") << '\n';
 
-    // Two calls: the length first, then a buffer of length + 1 for the NUL.
-    std::string text(GetXMLTextData(doc, nullptr, 0, &code), '\0');
-    if (code == 0) GetXMLTextData(doc, &text[0], text.size() + 1, &code);
-    DeleteDoc(doc);
-    if (code != 0) {
-        std::fprintf(stderr, "GetXMLTextData failed with code %u\n", code);
+        doc.select("//item[@id='b']").at(0).set_value("20");
+        const std::vector<unsigned char> changed = doc.container();
+        std::cout << std::string(changed.begin(), changed.end()) << '\n';
+
+        auto made = zorvik::Document::create("cmd");
+        made.root().append_child("copies", "2");
+        made.set_app_data(std::string_view("\x01\x02", 2));
+        std::cout << made.container().size() << " bytes\n" << made.xml() << '\n';
+    } catch (const zorvik::error& e) {
+        std::cerr << e.what() << '\n';
         return 1;
     }
-    std::printf("%s\n", text.c_str());
     return 0;
 }
