@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "engine/tree_walk.h"
-#include "engine/xpath_view.h"
 
 // The room of a node that dies in a slab block stays allocated until the
 // block goes: the memory checkers are told that it is no longer to be used.
@@ -694,16 +693,26 @@ bool Document::declaresTextContent(const std::string& elementName) const noexcep
                               elementName);
 }
 
+bool Document::declaresId(std::string_view elementName,
+                          std::string_view attributeName) const noexcept {
+    return std::binary_search(
+        idAttributes_.begin(), idAttributes_.end(), std::make_pair(elementName, attributeName),
+        [](const auto& a, const auto& b) {
+            const std::string_view elementA(a.first), elementB(b.first);
+            return elementA != elementB ? elementA < elementB
+                                        : std::string_view(a.second) < std::string_view(b.second);
+        });
+}
+
+void Document::setIdAttributes(std::vector<std::pair<std::string, std::string>> names) noexcept {
+    std::sort(names.begin(), names.end());
+    idAttributes_ = std::move(names);
+}
+
 void Document::setTextContentElements(std::vector<std::string> names) noexcept {
     std::sort(names.begin(), names.end());
     textContentElements_ = std::move(names);
     changed();
-}
-
-void Document::setView(XPathView* view) noexcept {
-    if (view == view_) return;
-    delete view_;
-    view_ = view;
 }
 
 Ref<Node> Document::shallowCopy() const {
@@ -714,13 +723,10 @@ Ref<Node> Document::shallowCopy() const {
     if (dtd_) copied->dtd_ = orThrow(LeafNode::make(Kind::DTD, *dtd_->name(), dtd_->value()));
     copied->dtdPosition_ = dtdPosition_;
     copied->textContentElements_ = textContentElements_;
+    copied->idAttributes_ = idAttributes_;
     return copied;
 }
 
-void Document::releaseOwned(Node*& pending) noexcept {
-    setView(nullptr);
-    ParentNode::releaseOwned(pending);
-}
 
 // ---- new nodes for callers
 

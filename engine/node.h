@@ -41,7 +41,6 @@ class ParentNode;
 class Node;
 class Element;
 class Document;
-class XPathView;
 
 // One of a node's lists (children, attributes, namespaces) as its callers see
 // it; valid until that list changes.
@@ -134,7 +133,7 @@ protected:
     // Every change of a tree passes here: through adopt and disown, which
     // every insertion and removal needs, and through a leaf's new value. The
     // document's edit generation moves on, so whatever was made from the
-    // tree (its XPath view) knows that it no longer fits.
+    // tree (the bytes it keeps) knows that it no longer fits.
     void changed() noexcept;
 
     // Makes this node the owner of a parentless node, at position `at` of
@@ -344,6 +343,10 @@ public:
     // Elements whose declared content is mixed or ANY: whitespace in them is content.
     bool declaresTextContent(const std::string& elementName) const noexcept;
     void setTextContentElements(std::vector<std::string> names) noexcept;
+    // Attributes the document type declares of type ID: their values name
+    // their elements for XPath's id().
+    bool declaresId(std::string_view elementName, std::string_view attributeName) const noexcept;
+    void setIdAttributes(std::vector<std::pair<std::string, std::string>> names) noexcept;
 
     // Moves on with every change of the tree, of the declaration's values
     // and of whatever else the writer writes from (the DTD, its place, the
@@ -351,10 +354,6 @@ public:
     // What was made from the document while it stood at one generation fits
     // it only while it stays there.
     std::uint64_t editGeneration() const noexcept { return editGeneration_; }
-
-    // The XPath view last built of this tree, whether or not it still fits.
-    XPathView* view() const noexcept { return view_; }
-    void setView(XPathView* view) noexcept;
 
     // The length of the text the document was read from (0: made, not
     // read): the room a first write starts from.
@@ -364,7 +363,6 @@ public:
 private:
     Document() noexcept;
     Ref<Node> shallowCopy() const override;
-    void releaseOwned(Node*& pending) noexcept override;
     friend class Node;  // changed
 
     std::uint64_t editGeneration_ = 0;
@@ -375,7 +373,7 @@ private:
     size_t dtdPosition_ = 0;
     std::vector<std::string> textContentElements_;  // sorted
     std::vector<NamespaceBinding> selectionNamespaces_;
-    XPathView* view_ = nullptr;
+    std::vector<std::pair<std::string, std::string>> idAttributes_;  // (element, attribute), sorted
     size_t sourceSize_ = 0;
 };
 

@@ -42,6 +42,19 @@ std::vector<std::string> textContentElements(const xmlDtd& subset) {
     return names;
 }
 
+// The attributes declared of type ID, by element and attribute name.
+std::vector<std::pair<std::string, std::string>> idAttributes(const xmlDtd& subset) {
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const xmlNode* node = subset.children; node != nullptr; node = node->next) {
+        if (node->type != XML_ATTRIBUTE_DECL) continue;
+        const auto* declaration = reinterpret_cast<const xmlAttribute*>(node);
+        if (declaration->atype != XML_ATTRIBUTE_ID || declaration->elem == nullptr) continue;
+        names.emplace_back(chars(declaration->elem),
+                           qualifiedName(declaration->prefix, declaration->name));
+    }
+    return names;
+}
+
 }  // namespace
 
 bool isDeclarablePrefix(const xmlChar* prefix) noexcept {
@@ -137,7 +150,9 @@ bool declaresElements(const xmlDtd* subset) noexcept {
 }
 
 void takeDeclaredContent(const xmlDtd* subset, Document& document) {
-    if (subset != nullptr) document.setTextContentElements(textContentElements(*subset));
+    if (subset == nullptr) return;
+    document.setTextContentElements(textContentElements(*subset));
+    document.setIdAttributes(idAttributes(*subset));
 }
 
 void takeDoctype(const xmlDoc& parsed, const DoctypeCapture& capture, Document& document) {

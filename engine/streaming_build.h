@@ -79,8 +79,8 @@ private:
 bool declaresElements(const xmlDtd* subset) noexcept;
 
 // The elements whose blanks are content by their declaration (mixed, ANY or
-// EMPTY content), into the document before its root starts. May throw
-// std::bad_alloc.
+// EMPTY content) and the attributes declared of type ID, into the document
+// before its root starts. May throw std::bad_alloc.
 void takeDeclaredContent(const xmlDtd* subset, Document& document);
 
 // The document type declaration into the document: its place and its text as

@@ -1,4 +1,4 @@
-// XPath 1.0 through libxml2 on a view of our tree.
+// XPath 1.0 evaluated on our own tree.
 #ifndef ZORVIK_ENGINE_XPATH_H
 #define ZORVIK_ENGINE_XPATH_H
 

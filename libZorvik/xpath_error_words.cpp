@@ -35,6 +35,11 @@ constexpr const char* kXPathWords[] = {
     "undefined namespace prefix",   // 1219
     "encoding error",               // 1220
     "character out of XML range",   // 1221
+    "invalid or incomplete context",  // 1222
+    "stack usage error",              // 1223
+    "forbidden variable",             // 1224
+    "operation limit exceeded",       // 1225
+    "recursion limit exceeded",       // 1226: an expression nested too deep
 };
 
 bool isNameChar(unsigned char c, bool first) {

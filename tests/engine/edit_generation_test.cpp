@@ -8,7 +8,6 @@
 #include "engine_test_support.h"
 #include "engine/tree_walk.h"
 #include "engine/xpath.h"
-#include "engine/xpath_view.h"
 
 namespace enginetest {
 namespace {
@@ -223,19 +222,15 @@ std::string listing(const std::vector<Ref<Node>>& nodes) {
     return text;
 }
 
-// A view built before an edit is never used after it: each query sees the
-// tree as it is, and a query without an edit between reuses the view.
-TEST(EngineEditGeneration, TheViewFollowsIt) {
+// Each query sees the tree as it is, whatever queries ran before an edit.
+TEST(EngineEditGeneration, QueriesFollowIt) {
     const char kEverything[] = "//* | //@* | //text() | //comment()";
     Ref<Document> document = load(kDocument);
     std::vector<Ref<Node>> nodes;
     long error = 0;
     ASSERT_TRUE(nodesForXPath(*document, kEverything, nodes, error));
     EXPECT_EQ(listing(nodes), listing(*document));
-    XPathView* const built = document->view();
-    ASSERT_NE(built, nullptr);
     ASSERT_TRUE(nodesForXPath(*document->rootElement(), "//y", nodes, error));
-    EXPECT_EQ(document->view(), built);
     for (const Edit& edit : kEdits) {
         Ref<Document> edited = load(kDocument);
         ASSERT_TRUE(nodesForXPath(*edited, kEverything, nodes, error));

@@ -252,5 +252,110 @@ TEST(EngineXPath, QueryAfterEveryEdit) {
     EXPECT_EQ(select(root, "item").size(), 20000u);
 }
 
+// Attributes the internal subset declares of type ID name their elements,
+// as xml:id does; a copy of the document keeps the declarations.
+TEST(EngineXPath, IdFindsDeclaredAndXmlIds) {
+    Ref<Document> document = load(
+        "<!DOCTYPE a [<!ATTLIST b id ID #IMPLIED><!ATTLIST c key ID #IMPLIED>]>"
+        "<a><b id=\"x\"/><c key=\"y\" id=\"n\"/><d id=\"z\" xml:id=\"w\"/><b id=\"x\"/></a>");
+    Element& root = *document->rootElement();
+    struct Case {
+        const char* expression;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"id('x')", "x"},                                  // the first of two
+        {"id('y')", "n"},                                  // c's ID is key, not id
+        {"id('n z')", ""},                                 // undeclared on c and d
+        {"id('w')", "z"},     {"id('w  y\tx')", "x,n,z"},  // document order
+        {"id(//b/@id)", "x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ids(select(*document, c.expression)), c.selected) << c.expression;
+    Ref<Node> copied = document->copy();
+    ASSERT_TRUE(copied);
+    std::vector<Ref<Node>> found = select(*copied, "id('y')");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->parent(), copied->childAtIndex(0));
+    // Edits show at once: a new declared ID, and one taken away.
+    Ref<Element> added = elementWithName("b");
+    Ref<Node> id = attributeWithName("id", "v");
+    ASSERT_TRUE(added->addAttribute(id.get()));
+    ASSERT_TRUE(root.addChild(added.get()));
+    EXPECT_EQ(select(*document, "id('v')").size(), 1u);
+    root.childAtIndex(0)->asElement()->removeAttributeForName("id");
+    EXPECT_EQ(select(*document, "id('x')")[0].get(), root.childAtIndex(3));
+}
+
+// Nesting past what the stack can safely take is an error, not a crash.
+TEST(EngineXPath, DeepExpressionsAreRefused) {
+    Ref<Document> document = load(kDocument);
+    const long kTooDeep = XML_XPATH_EXPRESSION_OK + 26;  // libxml2's recursion limit
+    auto repeated = [](const std::string& piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    const std::string cases[] = {
+        repeated("(", 100000) + "1" + repeated(")", 100000),
+        repeated("-", 100000) + "1",
+        repeated("a[", 50000) + "1" + repeated("]", 50000),
+        "/" + repeated("a/", 100000) + "a",
+        repeated("not(", 50000) + "1" + repeated(")", 50000),
+        repeated("1 + ", 100000) + "1",
+        repeated("//a | ", 100000) + "//a",
+        repeated("1 = ", 100000) + "1",
+    };
+    for (const std::string& expression : cases)
+        EXPECT_EQ(failure(*document, expression), kTooDeep) << expression.substr(0, 20);
+    // Depths any real query has are fine.
+    EXPECT_EQ(ids(select(*document, repeated("(", 50) + "//a" + repeated(")", 50))), "1,3");
+    EXPECT_EQ(ids(select(*document, repeated("//a | ", 300) + "//c")), "1,3,c");
+    EXPECT_EQ(ids(select(*document, "/cmd" + repeated("/a/..", 30) + "/a[1]")), "1");
+}
+
+// position() and last() have nothing to give outside a predicate.
+TEST(EngineXPath, PositionNeedsAPredicate) {
+    Ref<Document> document = load(kDocument);
+    EXPECT_EQ(failure(*document, "position()"), XML_XPATH_INVALID_CTXT_POSITION);
+    EXPECT_EQ(failure(*document, "count(//a) + last()"), XML_XPATH_INVALID_CTXT_SIZE);
+    EXPECT_EQ(ids(select(*document, "//a[position() = last()]")), "3");
+    EXPECT_EQ(ids(select(*document, "(//*[@id])[last() - 1]")), "4");
+}
+
+// A tree far deeper than any parse makes costs no stack, and document order
+// in it no walk to the top for every comparison.
+TEST(EngineXPath, DeepTrees) {
+    Ref<Document> document = load("<cmd/>");
+    Node* at = document->rootElement();
+    const int kDepth = 20000;
+    for (int i = 0; i < kDepth; ++i) {
+        Ref<Element> child = elementWithName("d");
+        ASSERT_TRUE(at->asParent()->addChild(child.get()));
+        at = child.get();
+    }
+    Ref<Node> leaf = newText("end", false);
+    ASSERT_TRUE(at->asParent()->addChild(leaf.get()));
+    struct Case {
+        const char* expression;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"//d", kDepth},
+        {"//d[1]", kDepth},
+        {"//d/..", kDepth},
+        {"(//d)[last()]/ancestor::*", kDepth},
+        {"(//d)[last()]/ancestor::*[last()]", 1},
+        {"//text()/preceding::node()", 0},
+        {"/cmd//d[text()]", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(select(*document, c.expression).size(), c.count) << c.expression;
+    std::vector<Ref<Node>> deepest = select(*document, "//*[not(*)]");
+    ASSERT_EQ(deepest.size(), 1u);
+    EXPECT_EQ(deepest[0].get(), at);
+    EXPECT_EQ(select(*at, "string(/)").size(), 0u);
+}
+
 }  // namespace
 }  // namespace enginetest

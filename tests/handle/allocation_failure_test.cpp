@@ -114,8 +114,8 @@ void* loadUnarmed(const std::string& text) {
 struct Scenario {
     const char* name;
     std::function<void(Calls&)> run;
-    // libxml2 2.9's XPath evaluation frees memory twice or reads through null
-    // when one of its own allocations fails: only ours fail here.
+    // Only the library's own allocations fail: libxml2 2.9 does not survive
+    // every failure of its own on this path.
     bool oursOnly = false;
     // libxml2 2.9 drops a DTD declaration without a word when a hash table
     // cannot be made: a load may then succeed with less. Such runs are only
@@ -285,7 +285,9 @@ std::vector<Scenario> scenarios(const std::string& file) {
          [](Calls& run) {
              void* document = loadUnarmed(kDocument);
              unsigned long count = 0;
-             for (const char* expression : {"//a | //@x | p:b", "a", "@id"}) {
+             for (const char* expression :
+                  {"//a | //@x | p:b", "a", "@id",
+                   "//*[contains(., 'x') or @id][last()]/preceding::node() | id('x y')"}) {
                  if (!run.code(std::string("SelectNodes count ") + expression, [&] {
                          return SelectNodes(document, expression, nullptr, 0, &count);
                      }))
@@ -299,8 +301,7 @@ std::vector<Scenario> scenarios(const std::string& file) {
                  run.note("selected " + std::to_string(count));
              }
              DeleteDoc(document);
-         },
-         true},
+         }},
         {"serialize a document",
          [file](Calls& run) {
              void* document = loadUnarmed(kDocument);

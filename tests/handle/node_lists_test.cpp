@@ -151,6 +151,27 @@ TEST_F(HandleNodeLists, SelectNodesInElement) {
     EXPECT_TRUE(engineRecord);
 }
 
+// An attribute the document's DTD declares of type ID names its element for
+// id(), whichever way the document came in (a container goes through the
+// probe's build, XML text through the loader's parse).
+TEST_F(HandleNodeLists, IdFindsAttributesDeclaredOfTypeId) {
+    const std::string text =
+        "<!DOCTYPE cmd [<!ATTLIST b id ID #IMPLIED>]><cmd><a id=\"x\"/><b id=\"x\"/></cmd>";
+    for (const int kind : {0, 1}) {
+        unsigned int code = 99;
+        void* doc = CreateDocByBin(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                                   kind, &code);
+        ASSERT_NE(doc, nullptr) << kind;
+        std::vector<void*> found(2, kUntouched);
+        unsigned long n = 0;
+        EXPECT_EQ(SelectNodes(doc, "id('x')", found.data(), 2, &n), 0u) << kind;
+        ASSERT_EQ(n, 1u) << kind;
+        EXPECT_EQ(nameOf(found[0]), "b") << kind;
+        DeleteNode(found[0]);
+        DeleteDoc(doc);
+    }
+}
+
 TEST_F(HandleNodeLists, BadParameters) {
     void* root = load("<cmd><a/></cmd>");
     std::vector<void*> array(1, kUntouched);

@@ -1,0 +1,305 @@
+// XPath on our tree beside libxml2 on its own tree, in the same run. Each
+// timed region pays for the frees it caused: it ends with one 4 KiB request
+// and its release, at which glibc merges the small blocks freed before
+// (else one side's frees would be charged to whatever runs next).
+//   Heap1MB:        the heap a 1 MB document holds after one SelectNodes
+//                   (result and handles given back), against libxml2's tree
+//                   after the same query. Target 0.8x.
+//   EditThenQuery:  20 x (an edit of the first item, then
+//                   SelectNodesInElement(root, "item[@id='x5000']")) on
+//                   10,000 items with two attributes and two children with
+//                   text each; /0 SetAttribute, /1 CreateElement. The
+//                   baseline is the 20 queries alone. Target 1.2x.
+//   FirstQuery1MB:  the first SelectNodes("//item[@id='x5000']") on a 1 MB
+//                   document just loaded, another just freed before it,
+//                   against xmlXPathEvalExpression on libxml2's own tree
+//                   loaded the same way. Target 1.0x.
+// Prints, after the usual table, each ratio with its target.
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "zorvik/zorvik.h"
+
+// ---- a counting allocator: while counting is on, the heap in use is followed.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* block);
+}
+
+namespace {
+
+bool counting = false;
+long long inUse = 0;
+
+long long chunkSize(void* block) {
+    return block != nullptr ? static_cast<long long>(malloc_usable_size(block) + sizeof(size_t))
+                            : 0;
+}
+
+void* counted(void* block) {
+    if (counting && block != nullptr) inUse += chunkSize(block);
+    return block;
+}
+
+void uncount(void* block) {
+    if (counting) inUse -= chunkSize(block);
+}
+
+}  // namespace
+
+extern "C" {
+void* malloc(size_t size) { return counted(__libc_malloc(size)); }
+void* calloc(size_t count, size_t size) { return counted(__libc_calloc(count, size)); }
+void* realloc(void* block, size_t size) {
+    uncount(block);
+    return counted(__libc_realloc(block, size));
+}
+void free(void* block) {
+    uncount(block);
+    __libc_free(block);
+}
+void* memalign(size_t alignment, size_t size) { return counted(__libc_memalign(alignment, size)); }
+void* aligned_alloc(size_t alignment, size_t size) {
+    return counted(__libc_memalign(alignment, size));
+}
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    *out = counted(__libc_memalign(alignment, size));
+    return *out != nullptr ? 0 : 12;
+}
+}
+
+namespace {
+
+const char kQuery[] = "//item[@id='x5000']";
+const char kChildQuery[] = "item[@id='x5000']";
+
+// Items with two attributes and two children with text, about `bytes` long
+// (at least `least` items).
+std::string itemDocument(size_t bytes, int least) {
+    std::string text = "<cmd>";
+    for (int i = 0; text.size() < bytes || i < least; ++i) {
+        const std::string n = std::to_string(i);
+        text += "<item id=\"x" + n + "\" n=\"" + n + "\"><name>item " + n + "</name><value>" +
+                std::to_string(i * 7) + "</value></item>";
+    }
+    return text + "</cmd>";
+}
+
+const std::string& document1MB() {
+    static const std::string text = itemDocument(1 << 20, 0);
+    return text;
+}
+
+// Makes glibc merge the blocks freed so far, within the timed region.
+void settleFrees() {
+    void* block = std::malloc(4096);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+}
+
+void* loadOurs(const std::string& text) {
+    unsigned int code = 0;
+    return CreateDocByBin(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0,
+                          &code);
+}
+
+xmlDocPtr loadLibxml2(const std::string& text) {
+    return xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                         XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NODICT | XML_PARSE_NOENT);
+}
+
+bool selectOurs(void* doc, const char* query) {
+    unsigned long n = 0;
+    if (SelectNodes(doc, query, nullptr, 0, &n) != 0 || n != 1) return false;
+    std::vector<void*> nodes(n);
+    const bool ok = SelectNodes(doc, query, nodes.data(), n, &n) == 0;
+    for (void* node : nodes) DeleteNode(node);
+    return ok;
+}
+
+bool selectLibxml2(xmlDocPtr doc, const char* query) {
+    xmlXPathContextPtr context = xmlXPathNewContext(doc);
+    xmlXPathObjectPtr result =
+        xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(query), context);
+    const bool ok =
+        result != nullptr && result->nodesetval != nullptr && result->nodesetval->nodeNr == 1;
+    xmlXPathFreeObject(result);
+    xmlXPathFreeContext(context);
+    return ok;
+}
+
+// ---- heap after one query
+
+struct HeapFigures {
+    long long zorvik = 0;
+    long long libxml2 = 0;
+};
+
+HeapFigures measureHeap() {
+    const std::string& text = document1MB();
+    // One round first, so that lazily made process state is not counted.
+    void* warm = loadOurs(text);
+    selectOurs(warm, kQuery);
+    DeleteDoc(warm);
+    xmlDocPtr warmTree = loadLibxml2(text);
+    selectLibxml2(warmTree, kQuery);
+    xmlFreeDoc(warmTree);
+
+    HeapFigures figures;
+    inUse = 0;
+    counting = true;
+    void* doc = loadOurs(text);
+    selectOurs(doc, kQuery);
+    figures.zorvik = inUse;
+    counting = false;
+    DeleteDoc(doc);
+
+    inUse = 0;
+    counting = true;
+    xmlDocPtr tree = loadLibxml2(text);
+    selectLibxml2(tree, kQuery);
+    figures.libxml2 = inUse;
+    counting = false;
+    xmlFreeDoc(tree);
+    return figures;
+}
+
+// ---- an edit, then a query
+
+constexpr int kRounds = 20;
+
+void editThenQuery(benchmark::State& state, bool edit) {
+    void* doc = loadOurs(itemDocument(0, 10000));
+    unsigned int code = 0;
+    void* root = GetDocumentElement(doc, &code);
+    void* first = GetFirstChild(root, &code);
+    int round = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kRounds; ++i) {
+            if (edit && state.range(0) == 0) {
+                SetAttribute(first, "k", (++round & 1) != 0 ? "a" : "b");
+            } else if (edit) {
+                DeleteNode(CreateElement(first, "added", nullptr, &code));
+            }
+            unsigned long n = 0;
+            if (SelectNodesInElement(root, kChildQuery, nullptr, 0, &n) != 0 || n != 1)
+                state.SkipWithError("no match");
+        }
+        settleFrees();
+    }
+    DeleteNode(first);
+    DeleteNode(root);
+    DeleteDoc(doc);
+}
+
+void BM_EditThenQuery_zorvik(benchmark::State& state) { editThenQuery(state, true); }
+void BM_EditThenQuery_libxml2(benchmark::State& state) { editThenQuery(state, false); }  // baseline
+
+// ---- the first query of a document just loaded
+
+void BM_FirstQuery1MB_zorvik(benchmark::State& state) {
+    const std::string& text = document1MB();
+    void* doc = nullptr;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (doc != nullptr) DeleteDoc(doc);
+        doc = loadOurs(text);
+        state.ResumeTiming();
+        if (!selectOurs(doc, kQuery)) state.SkipWithError("no match");
+        settleFrees();
+    }
+    DeleteDoc(doc);
+}
+
+void BM_FirstQuery1MB_libxml2(benchmark::State& state) {
+    const std::string& text = document1MB();
+    xmlDocPtr doc = nullptr;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (doc != nullptr) xmlFreeDoc(doc);
+        doc = loadLibxml2(text);
+        state.ResumeTiming();
+        if (!selectLibxml2(doc, kQuery)) state.SkipWithError("no match");
+        settleFrees();
+    }
+    xmlFreeDoc(doc);
+}
+
+BENCHMARK(BM_EditThenQuery_zorvik)->Arg(0)->Arg(1);
+BENCHMARK(BM_EditThenQuery_libxml2)->Arg(0)->Arg(1);
+BENCHMARK(BM_FirstQuery1MB_zorvik);
+BENCHMARK(BM_FirstQuery1MB_libxml2);
+
+// Prints each zorvik/baseline pair with its ratio, from the fastest of the
+// repetitions (the one least disturbed by other load), in CPU time; pin it
+// to one core.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(const HeapFigures& heap) : heap_(heap) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            const std::string name = run.benchmark_name();
+            const double time = run.GetAdjustedCPUTime();  // waiting for a busy core does not count
+            timeOf_[name] = timeOf_.count(name) ? std::min(timeOf_[name], time) : time;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-28s %12s %12s %8s %8s\n", "pair", "zorvik", "baseline", "ratio", "target");
+        std::printf("%-28s %12lld %12lld %7.2fx %8s\n", "Heap1MB (bytes)", heap_.zorvik,
+                    heap_.libxml2, static_cast<double>(heap_.zorvik) / heap_.libxml2, "0.80");
+        for (const auto& [name, ours] : timeOf_) {
+            const size_t at = name.find("_zorvik");
+            if (at == std::string::npos) continue;
+            std::string base = name;
+            base.replace(at, 7, "_libxml2");
+            if (!timeOf_.count(base)) continue;
+            const char* target = name.rfind("BM_EditThenQuery", 0) == 0 ? "1.20" : "1.00";
+            std::printf("%-28s %12.1f %12.1f %7.2fx %8s\n", name.substr(3).c_str(), ours,
+                        timeOf_[base], ours / timeOf_[base], target);
+        }
+        std::printf(
+            "EditThenQuery baseline: the 20 queries without the edits; /0 SetAttribute, "
+            "/1 CreateElement.\n");
+    }
+
+private:
+    HeapFigures heap_;
+    std::map<std::string, double> timeOf_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    static char repetitions[] = "--benchmark_repetitions=12";
+    static char minTime[] = "--benchmark_min_time=0.1";
+    // Repetitions interleaved: a change of load on the machine then falls on
+    // both sides of a pair alike.
+    static char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, {repetitions, minTime, interleaved});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    const HeapFigures heap = measureHeap();
+    RatioReporter reporter(heap);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
