@@ -89,18 +89,20 @@ void startElement(TreeBuilder& builder, const xmlChar* localname, const xmlChar*
         const xmlChar** attribute = attributes + 5 * i;
         builder.addAttribute(
             qualifiedName(attribute[1], attribute[0]),
-            std::string(chars(attribute[3]), static_cast<size_t>(attribute[4] - attribute[3])));
+            std::string_view(chars(attribute[3]), size_t(attribute[4] - attribute[3])));
     }
 }
 
 void characters(TreeBuilder& builder, const xmlParserCtxt& ctxt, const xmlChar* text, int length) {
-    if (isBlank(text, length) && dropsBlank(blankContextOf(ctxt), builder.current())) return;
+    if (isBlank(text, length) && !builder.gathersPlainText() &&
+        dropsBlank(blankContextOf(ctxt), builder.current()))
+        return;
     builder.text(chars(text), static_cast<size_t>(length), false);
 }
 
 void characters(TreeBuilder& builder, const BlankContext& context, const char* text,
                 size_t length, bool blank) {
-    if (blank && dropsBlank(context, builder.current())) return;
+    if (blank && !builder.gathersPlainText() && dropsBlank(context, builder.current())) return;
     builder.text(text, length, false);
 }
 

@@ -8,8 +8,8 @@ namespace engine {
 
 namespace {
 
-std::string textOrEmpty(const char* text) {
-    return text != nullptr ? std::string(text) : std::string();
+std::string_view textOrEmpty(const char* text) {
+    return text != nullptr ? std::string_view(text) : std::string_view();
 }
 
 }  // namespace
@@ -21,17 +21,24 @@ void TreeBuilder::startDocument() {
 
 void TreeBuilder::append(Ref<Node> node) { current_->appendChild(std::move(node)); }
 
+void TreeBuilder::endText() {
+    if (!textPending_) return;
+    append(orThrow(LeafNode::makeUnnamed(Kind::Text, text_, textIsCData_, &slab_)));
+    textPending_ = false;
+}
+
 void TreeBuilder::startElement(std::string name) {
+    endText();
     Ref<Element> element = orThrow(Element::make(std::move(name), &slab_));
     ParentNode* opened = element.get();
     append(std::move(element));
     current_ = opened;
 }
 
-void TreeBuilder::addNamespace(std::string prefix, std::string uri) {
+void TreeBuilder::addNamespace(std::string prefix, std::string_view uri) {
     openElement().appendOwned(
         Kind::Namespace,
-        orThrow(LeafNode::make(Kind::Namespace, std::move(prefix), std::move(uri), false, &slab_)));
+        orThrow(LeafNode::make(Kind::Namespace, std::move(prefix), uri, false, &slab_)));
 }
 
 void TreeBuilder::expect(size_t namespaces, size_t attributes) {
@@ -39,33 +46,49 @@ void TreeBuilder::expect(size_t namespaces, size_t attributes) {
         throw std::bad_alloc();
 }
 
-void TreeBuilder::addAttribute(std::string name, std::string value) {
+void TreeBuilder::addAttribute(std::string name, std::string_view value) {
     openElement().appendOwned(
         Kind::Attribute,
-        orThrow(LeafNode::make(Kind::Attribute, std::move(name), std::move(value), false, &slab_)));
+        orThrow(LeafNode::make(Kind::Attribute, std::move(name), value, false, &slab_)));
 }
 
-void TreeBuilder::endElement() { current_ = static_cast<ParentNode*>(current_->parent()); }
+void TreeBuilder::endElement() {
+    endText();
+    current_ = static_cast<ParentNode*>(current_->parent());
+}
 
 void TreeBuilder::text(const char* data, size_t length, bool cdata) {
     if (current_->kind() != Kind::Element) return;
-    const NodeSpan children = current_->children();
-    if (!children.empty()) {
-        Node* last = children.back();
-        if (last->kind() == Kind::Text && last->isCData() == cdata) {
-            static_cast<LeafNode*>(last)->appendText(data, length);
+    if (textPending_) {
+        if (textIsCData_ == cdata) {
+            text_.append(data, length);
             return;
         }
+        endText();
+    } else {
+        // Text made a node early (to look at the children) goes on in it.
+        const NodeSpan children = current_->children();
+        if (!children.empty()) {
+            Node* last = children.back();
+            if (last->kind() == Kind::Text && last->isCData() == cdata) {
+                static_cast<LeafNode*>(last)->appendText(data, length);
+                return;
+            }
+        }
     }
-    append(orThrow(LeafNode::makeUnnamed(Kind::Text, std::string(data, length), cdata, &slab_)));
+    text_.assign(data, length);
+    textPending_ = true;
+    textIsCData_ = cdata;
 }
 
 void TreeBuilder::comment(const char* text) {
+    endText();
     append(orThrow(LeafNode::makeUnnamed(Kind::Comment, textOrEmpty(text), false, &slab_)));
 }
 
 void TreeBuilder::processingInstruction(const char* target, const char* data) {
-    append(orThrow(LeafNode::make(Kind::ProcessingInstruction, textOrEmpty(target),
+    endText();
+    append(orThrow(LeafNode::make(Kind::ProcessingInstruction, std::string(textOrEmpty(target)),
                                   textOrEmpty(data), false, &slab_)));
 }
 

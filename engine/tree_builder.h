@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "engine/node.h"
 
@@ -17,20 +18,28 @@ class TreeBuilder {
 public:
     void startDocument();
     void startElement(std::string name);
-    void addNamespace(std::string prefix, std::string uri);  // on the element just started
-    void addAttribute(std::string name, std::string value);  // on the element just started
+    void addNamespace(std::string prefix, std::string_view uri);  // on the element just started
+    void addAttribute(std::string name, std::string_view value);  // on the element just started
     // Room for what the element just started will get: one allocation of
     // the right size rather than growth steps.
     void expect(size_t namespaces, size_t attributes);
     void endElement();
     // Consecutive text of one kind (plain or CDATA) joins one node, as in
-    // libxml2's own trees. Text outside the root element is dropped.
+    // libxml2's own trees. Text outside the root element is dropped. It is
+    // gathered first and becomes a node once it ends, with its whole value.
     void text(const char* data, size_t length, bool cdata);
     void comment(const char* text);
     void processingInstruction(const char* target, const char* data);
 
-    // Where the next node goes: the document or an open element.
-    const ParentNode& current() const noexcept { return *current_; }
+    // Plain text is being gathered: it is the open element's last child, so
+    // a run of blanks beside it is content.
+    bool gathersPlainText() const noexcept { return textPending_ && !textIsCData_; }
+    // Where the next node goes: the document or an open element, with the
+    // text gathered so far among its children.
+    const ParentNode& current() {
+        endText();
+        return *current_;
+    }
     Document& document() noexcept { return *document_; }
     Ref<Document> finish() noexcept {
         slab_.close();
@@ -39,12 +48,18 @@ public:
 
 private:
     void append(Ref<Node> node);
+    // The text gathered becomes a node.
+    void endText();
     Element& openElement() noexcept { return static_cast<Element&>(*current_); }
 
     // Declared first, so that it is closed after the document goes.
     NodeSlab slab_;
     Ref<Document> document_;
     ParentNode* current_ = nullptr;
+    // Text of the open element not yet made a node.
+    std::string text_;
+    bool textPending_ = false;
+    bool textIsCData_ = false;
 };
 
 }  // namespace engine
