@@ -88,9 +88,9 @@ void freeBlock(Node** slots) noexcept {
     std::free(reinterpret_cast<unsigned char*>(slots) - kBlockHeader);
 }
 
-// Room for two at first spares the growth steps to there without the heap
-// of unused slots that a larger start leaves in every such parent.
-constexpr size_t kFirstBlockCapacity = 2;
+// Room for four at first: elements of mixed content and items of three
+// children are made with one block, at 16 bytes more in parents of two.
+constexpr size_t kFirstBlockCapacity = 4;
 
 }  // namespace
 
@@ -100,11 +100,12 @@ static_assert(sizeof(void*) != 8 || sizeof(LeafNode) <= 48, "a text node grew");
 
 long liveNodeCount() noexcept { return liveNodes.load(std::memory_order_relaxed); }
 
+void countNodesMade(long count) noexcept { liveNodes.fetch_add(count, std::memory_order_relaxed); }
+
 // ---- Node
 
-Node::Node(Kind kind, bool cdata) noexcept : kind_(kind), cdata_(cdata) {
-    liveNodes.fetch_add(1, std::memory_order_relaxed);
-}
+// Counted alive where they are placed (placeNew, Document::make).
+Node::Node(Kind kind, bool cdata) noexcept : kind_(kind), cdata_(cdata) {}
 
 // Nodes die only in release, which counts them all at once.
 Node::~Node() = default;
@@ -704,7 +705,9 @@ void Element::releaseOwned(Node*& pending) noexcept {
 Document::Document() noexcept : ParentNode(Kind::Document, false) { document_ = this; }
 
 Ref<Document> Document::make() noexcept {
-    return Ref<Document>::adopt(new (std::nothrow) Document());
+    Document* document = new (std::nothrow) Document();
+    if (document != nullptr) countNodesMade(1);
+    return Ref<Document>::adopt(document);
 }
 
 Element* Document::rootElement() const noexcept {

@@ -118,12 +118,14 @@ protected:
     // A new node of class T made by `construct(memory)`, placed in the slab
     // when one is given (with `extra` bytes of room behind it), else on the
     // heap; null when memory runs out.
+    // A node in a slab is counted alive with the others of its block.
     template <class T, class Construct>
     static T* placeNew(NodeSlab* slab, size_t extra, Construct construct) noexcept {
         NodeSlab::Offset offset = 0;
         void* memory = slab != nullptr ? slab->place(sizeof(T) + extra, offset)
                                        : ::operator new(sizeof(T), std::nothrow);
         if (memory == nullptr) return nullptr;
+        if (slab == nullptr) countNodesMade(1);
         T* node = construct(memory);
         static_cast<Node*>(node)->slabOffset_ = offset;
         return node;

@@ -56,6 +56,7 @@ void* NodeSlab::place(size_t size, Offset& offset) noexcept {
 
 void NodeSlab::close() noexcept {
     if (block_ == nullptr) return;
+    countNodesMade(placed_);
     released(block_, kHold - placed_);
     block_ = nullptr;
 }

@@ -13,6 +13,9 @@
 namespace zorvik {
 namespace engine {
 
+// Adds nodes just made to the count of live nodes (node.cpp).
+void countNodesMade(long count) noexcept;
+
 class NodeSlab {
 public:
     // A node's place: the distance back to the start of its block, in units
@@ -29,6 +32,7 @@ public:
     // runs out.
     void* place(size_t size, Offset& offset) noexcept;
     // Gives up the block being filled: it goes with the last of its nodes.
+    // The nodes placed in it join the count of live nodes then, all at once.
     void close() noexcept;
 
     // The block of a placed node.
@@ -40,8 +44,8 @@ public:
 private:
     struct Block;
     Block* block_ = nullptr;
-    size_t used_ = 0;   // bytes of the block handed out, its header included
-    long placed_ = 0;   // nodes placed in the block
+    size_t used_ = 0;  // bytes of the block handed out, its header included
+    long placed_ = 0;  // nodes placed in the block
 };
 
 }  // namespace engine

@@ -71,6 +71,7 @@ unsigned long Zorvik_Util::stringtocstr(const std::string* string, char* out, un
 
 unsigned long Zorvik_Util::stringtocstr(std::string_view string, char* out, unsigned long bufSize,
                                         unsigned int* error) noexcept {
+    if (string.empty()) string = "";  // an empty view may hold no pointer
     const auto* text = reinterpret_cast<const unsigned char*>(string.data());
     if (!plinth::detail::isValidUtf8(text, string.size()) ||
         std::memchr(text, '\0', string.size()) != nullptr) {
