@@ -125,15 +125,14 @@ void Node::release() noexcept {
         Node* dying = pending;
         pending = dying->parent_;
         dying->parent_ = nullptr;
-        dying->releaseOwned(pending);
         const NodeSlab::Offset offset = dying->slabOffset_;
         if (offset == 0) {
-            dying->~Node();
+            tearDown(dying, pending);
             ::operator delete(dying);
         } else {
             void* const itsBlock = NodeSlab::blockOf(dying, offset);
             const size_t size = marksRetired ? dying->placedBytes() : 0;
-            dying->~Node();
+            tearDown(dying, pending);
             if (marksRetired) {
                 ZORVIK_NODE_RETIRED_ASAN(dying, size);
                 ZORVIK_NODE_RETIRED_VALGRIND(dying, size);
@@ -342,6 +341,30 @@ size_t Node::placedBytes() const noexcept {
 
 static_assert(alignof(Element) <= NodeSlab::kUnit && alignof(NamedLeaf) <= NodeSlab::kUnit,
               "a slab keeps nodes aligned");
+
+void Node::tearDown(Node* dying, Node*& pending) noexcept {
+    switch (dying->kind_) {
+    case Kind::Element: {
+        auto* element = static_cast<Element*>(dying);  // final: no virtual call
+        element->Element::releaseOwned(pending);
+        element->~Element();
+        return;
+    }
+    case Kind::Text:
+    case Kind::Comment:
+        // Made as LeafNode itself (placedSize): its own destructor, called directly.
+        static_cast<LeafNode*>(dying)->LeafNode::~LeafNode();
+        return;
+    case Kind::Attribute:
+    case Kind::Namespace:
+    case Kind::ProcessingInstruction:
+    case Kind::DTD: static_cast<NamedLeaf*>(dying)->~NamedLeaf(); return;
+    default:
+        dying->releaseOwned(pending);
+        dying->~Node();
+        return;
+    }
+}
 
 LeafNode::LeafNode(Kind kind, bool cdata) noexcept : Node(kind, cdata), text_(kNoText) {}
 

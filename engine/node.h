@@ -159,6 +159,9 @@ protected:
 private:
     // The bytes of its slab block that the node covers, text placed behind it included.
     size_t placedBytes() const noexcept;
+    // Gives up what a dying node owns (into the pending list) and runs its
+    // destructor; the common classes without a virtual call.
+    static void tearDown(Node* dying, Node*& pending) noexcept;
     // Gives the subtree under this node to another document (or to none).
     void moveToDocument(Document* document) noexcept;
     friend class Document;  // its own document

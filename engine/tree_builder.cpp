@@ -1,5 +1,8 @@
 #include "engine/tree_builder.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -23,8 +26,22 @@ void TreeBuilder::append(Ref<Node> node) { current_->appendChild(std::move(node)
 
 void TreeBuilder::endText() {
     if (!textPending_) return;
-    append(orThrow(LeafNode::makeUnnamed(Kind::Text, text_, textIsCData_, &slab_)));
+    append(orThrow(LeafNode::makeUnnamed(Kind::Text, std::string_view(text_, textSize_),
+                                         textIsCData_, &slab_)));
     textPending_ = false;
+}
+
+void TreeBuilder::gather(const char* data, size_t length) {
+    if (length > textRoom_ - textSize_) {
+        if (length > SIZE_MAX / 2 - textSize_) throw std::bad_alloc();
+        const size_t room = std::max<size_t>(2 * (textSize_ + length), 256);
+        void* grown = std::realloc(text_, room);
+        if (grown == nullptr) throw std::bad_alloc();
+        text_ = static_cast<char*>(grown);
+        textRoom_ = room;
+    }
+    if (length != 0) std::memcpy(text_ + textSize_, data, length);
+    textSize_ += length;
 }
 
 void TreeBuilder::startElement(std::string name) {
@@ -61,7 +78,7 @@ void TreeBuilder::text(const char* data, size_t length, bool cdata) {
     if (current_->kind() != Kind::Element) return;
     if (textPending_) {
         if (textIsCData_ == cdata) {
-            text_.append(data, length);
+            gather(data, length);
             return;
         }
         endText();
@@ -76,7 +93,8 @@ void TreeBuilder::text(const char* data, size_t length, bool cdata) {
             }
         }
     }
-    text_.assign(data, length);
+    textSize_ = 0;
+    gather(data, length);
     textPending_ = true;
     textIsCData_ = cdata;
 }

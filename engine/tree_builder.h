@@ -4,6 +4,7 @@
 #define ZORVIK_ENGINE_TREE_BUILDER_H
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ namespace engine {
 // and the builder is only destroyed.
 class TreeBuilder {
 public:
+    TreeBuilder() noexcept = default;
+    TreeBuilder(const TreeBuilder&) = delete;
+    TreeBuilder& operator=(const TreeBuilder&) = delete;
+    ~TreeBuilder() { std::free(text_); }
+
     void startDocument();
     void startElement(std::string name);
     void addNamespace(std::string prefix, std::string_view uri);  // on the element just started
@@ -56,8 +62,14 @@ private:
     NodeSlab slab_;
     Ref<Document> document_;
     ParentNode* current_ = nullptr;
-    // Text of the open element not yet made a node.
-    std::string text_;
+    // Appends to the text gathered; throws std::bad_alloc.
+    void gather(const char* data, size_t length);
+
+    // Text of the open element not yet made a node, in a buffer kept for the
+    // whole build.
+    char* text_ = nullptr;
+    size_t textSize_ = 0;
+    size_t textRoom_ = 0;
     bool textPending_ = false;
     bool textIsCData_ = false;
 };
