@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/node_slab.h"
@@ -331,6 +332,12 @@ private:
     OwnedLists* owned_ = nullptr;
 };
 
+// A prefix a caller binds for XPath evaluations, beside those the tree declares.
+struct NamespaceBinding {
+    std::string prefix;
+    std::string uri;
+};
+
 class Document final : public ParentNode {
 public:
     static Ref<Document> make() noexcept;
@@ -345,6 +352,15 @@ public:
     bool setCharacterEncoding(std::string_view encoding) noexcept;
     bool isStandalone() const noexcept { return standalone_; }
     void setStandalone(bool standalone) noexcept;
+
+    // The prefixes a caller bound for the XPath evaluations in this tree;
+    // where a prefix is also declared in scope, the caller's binding wins.
+    const std::vector<NamespaceBinding>& selectionNamespaces() const noexcept {
+        return selectionNamespaces_;
+    }
+    void setSelectionNamespaces(std::vector<NamespaceBinding> bindings) noexcept {
+        selectionNamespaces_ = std::move(bindings);
+    }
 
     // The document type declaration as written back, or null.
     const LeafNode* dtd() const noexcept { return dtd_.get(); }
@@ -404,6 +420,7 @@ private:
     Ref<LeafNode> dtd_;
     size_t dtdPosition_ = 0;
     std::vector<std::string> textContentElements_;  // sorted
+    std::vector<NamespaceBinding> selectionNamespaces_;
     XPathView* view_ = nullptr;
     mutable size_t serializedSizeHint_ = 0;
     mutable bool serializedSizeKnown_ = false;

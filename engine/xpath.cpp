@@ -49,8 +49,14 @@ const Element* scopeOf(const Node& context) {
     return nullptr;
 }
 
-void registerNamespacesInScope(xmlXPathContextPtr context, const Node& node) {
+void registerNamespaces(xmlXPathContextPtr context, const Node& node,
+                        const std::vector<NamespaceBinding>& bindings) {
     xmlXPathRegisteredNsCleanup(context);
+    // The caller's bindings first: a prefix already registered keeps its URI.
+    for (const NamespaceBinding& binding : bindings) {
+        if (xmlXPathNsLookup(context, xml(binding.prefix)) == nullptr)
+            xmlXPathRegisterNs(context, xml(binding.prefix), xml(binding.uri));
+    }
     for (const Node* scope = scopeOf(node); scope != nullptr; scope = scope->parent()) {
         const Element* element = scope->asElement();
         if (element == nullptr) break;
@@ -140,6 +146,10 @@ void collect(xmlNodeSetPtr set, const XPathView& view, std::vector<Ref<Node>>& n
     for (const auto& entry : found) nodes.push_back(Ref<Node>::retain(entry.second));
 }
 
+struct XmlText {
+    void operator()(xmlChar* text) const { xmlFree(text); }
+};
+
 struct XPathObject {
     void operator()(xmlXPathObjectPtr object) const { xmlXPathFreeObject(object); }
 };
@@ -164,8 +174,8 @@ XPathView* viewFor(Node& context, std::unique_ptr<XPathView>& temporary) {
     return document->view();
 }
 
-bool evaluate(Node& context, const std::string& expression, std::vector<Ref<Node>>& nodes,
-              long& error) {
+bool evaluate(Node& context, const std::string& expression,
+              const std::vector<NamespaceBinding>& bindings, XPathValue& value, long& error) {
     std::unique_ptr<XPathView> temporary;
     XPathView* view = viewFor(context, temporary);
     if (view == nullptr) {
@@ -175,7 +185,7 @@ bool evaluate(Node& context, const std::string& expression, std::vector<Ref<Node
     xmlXPathContextPtr xpath = view->context();
     configure(xpath, error);
     xpath->node = view->viewOf(context);
-    registerNamespacesInScope(xpath, context);
+    registerNamespaces(xpath, context, bindings);
     if (usesUnboundPrefix(xpath, expression)) {
         error = XML_XPATH_UNDEF_PREFIX_ERROR;
         return false;
@@ -186,31 +196,100 @@ bool evaluate(Node& context, const std::string& expression, std::vector<Ref<Node
             error = xpath->lastError.code != 0 ? xpath->lastError.code : XML_XPATH_EXPR_ERROR;
         return false;
     }
-    if (result->type == XPATH_NODESET) collect(result->nodesetval, *view, nodes);
+    switch (result->type) {
+        case XPATH_BOOLEAN:
+            value.kind = XPathValueKind::Boolean;
+            value.boolean = result->boolval != 0;
+            break;
+        case XPATH_NUMBER:
+            value.kind = XPathValueKind::Number;
+            value.number = result->floatval;
+            break;
+        case XPATH_STRING:
+            value.kind = XPathValueKind::String;
+            if (result->stringval != nullptr)
+                value.string = reinterpret_cast<const char*>(result->stringval);
+            break;
+        default:
+            value.kind = XPathValueKind::NodeSet;
+            if (result->type == XPATH_NODESET) collect(result->nodesetval, *view, value.nodes);
+            break;
+    }
     return true;
+}
+
+// Runs one evaluation with libxml2 set up and every failure turned into an
+// error number.
+bool guardedEvaluation(Node& context, std::string_view expression,
+                       const std::vector<NamespaceBinding>& bindings, XPathValue& value,
+                       long& error) noexcept {
+    error = 0;
+    value = XPathValue();
+    try {
+        // The one-step expressions carry no prefix, so bindings change nothing there.
+        if (answerSimpleStep(context, expression, value.nodes)) return true;
+        initializeLibxml2();
+        const QuietGenericErrors quiet;  // a failed allocation in the view is reported there
+        const MemoryFailureWatch memory;
+        const bool evaluated = evaluate(context, std::string(expression), bindings, value, error);
+        if (!memory.ranOut()) return evaluated;
+        value = XPathValue();
+        error = XML_ERR_NO_MEMORY;
+        return false;
+    } catch (...) {
+        value = XPathValue();
+        error = XML_ERR_NO_MEMORY;
+        return false;
+    }
 }
 
 }  // namespace
 
+bool evaluateXPath(Node& context, std::string_view expression,
+                   const std::vector<NamespaceBinding>& bindings, XPathValue& value,
+                   long& error) noexcept {
+    return guardedEvaluation(context, expression, bindings, value, error);
+}
+
+bool nodesForXPath(Node& context, std::string_view expression,
+                   const std::vector<NamespaceBinding>& bindings, std::vector<Ref<Node>>& nodes,
+                   long& error) noexcept {
+    nodes.clear();
+    XPathValue value;
+    if (!guardedEvaluation(context, expression, bindings, value, error)) return false;
+    nodes = std::move(value.nodes);  // an expression of another type selects none
+    return true;
+}
+
 bool nodesForXPath(Node& context, std::string_view expression, std::vector<Ref<Node>>& nodes,
                    long& error) noexcept {
-    error = 0;
-    nodes.clear();
+    static const std::vector<NamespaceBinding> kNone;
+    return nodesForXPath(context, expression, kNone, nodes, error);
+}
+
+bool xpathStringOf(const XPathValue& value, std::string& out) noexcept {
     try {
-        if (answerSimpleStep(context, expression, nodes)) return true;
-        initializeLibxml2();
-        const QuietGenericErrors quiet;  // a failed allocation in the view is reported there
-        const MemoryFailureWatch memory;
-        const bool evaluated = evaluate(context, std::string(expression), nodes, error);
-        if (!memory.ranOut()) return evaluated;
-        nodes.clear();
-        error = XML_ERR_NO_MEMORY;
-        return false;
+        switch (value.kind) {
+            case XPathValueKind::Boolean:
+                out = value.boolean ? "true" : "false";
+                return true;
+            case XPathValueKind::String:
+                out = value.string;
+                return true;
+            case XPathValueKind::Number: {
+                initializeLibxml2();
+                std::unique_ptr<xmlChar, XmlText> text(xmlXPathCastNumberToString(value.number));
+                if (text == nullptr) return false;
+                out = reinterpret_cast<const char*>(text.get());
+                return true;
+            }
+            case XPathValueKind::NodeSet:
+                out.clear();
+                return value.nodes.empty() || value.nodes.front()->stringValue(out);
+        }
     } catch (...) {
-        nodes.clear();
-        error = XML_ERR_NO_MEMORY;
-        return false;
     }
+    return false;
 }
 
 }  // namespace engine

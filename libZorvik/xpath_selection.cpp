@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "libZorvik/zorvik_Util.h"
 #include "engine/node_array.h"
 #include "engine/xpath.h"
+#include "libZorvik/xpath_error_words.h"
 #include "plinth/named_lock.h"
 
 using zorvik::engine::Kind;
@@ -36,11 +38,21 @@ constexpr unsigned int kLockAttempts = 20;
 struct Evaluation {
     bool ok = false;
     long error = 0;
-    std::vector<Ref<Node>> nodes;
+    engine::XPathValue value;
 };
 
+// The prefixes the caller bound for the context's document, if it is in one.
+const std::vector<engine::NamespaceBinding>& bindingsFor(const Node& context) {
+    static const std::vector<engine::NamespaceBinding> kNone;
+    const Node* top = &context;
+    while (top->parent() != nullptr) top = top->parent();
+    const engine::Document* document = top->asDocument();
+    return document != nullptr ? document->selectionNamespaces() : kNone;
+}
+
 void evaluate(Node& context, const std::string& expression, Evaluation& result) {
-    result.ok = engine::nodesForXPath(context, expression, result.nodes, result.error);
+    result.ok = engine::evaluateXPath(context, expression, bindingsFor(context), result.value,
+                                      result.error);
 }
 
 enum class LockOutcome { Evaluated, Failed };
@@ -85,8 +97,8 @@ LockOutcome evaluateUnderLock(Node& context, const std::string& expression, Eval
 
 }  // namespace
 
-unsigned int selectNodesByXpath(Node& context, XPathContext kind, const char* pXPath,
-                                void** pSearchedList) {
+unsigned int evaluateXpathValue(Node& context, XPathContext kind, const char* pXPath,
+                                engine::XPathValue& value) {
     // An expression that is not UTF-8 is never evaluated (nor locked for).
     const std::optional<std::string> expression = Zorvik_Util::cstrtostring(pXPath);
     if (!expression) {
@@ -97,17 +109,30 @@ unsigned int selectNodesByXpath(Node& context, XPathContext kind, const char* pX
     if (evaluateUnderLock(context, *expression, result) != LockOutcome::Evaluated)
         return zorvik::kFailed;
     if (!result.ok) {
+        const std::string words =
+            describeXPathError(result.error, context, *expression, bindingsFor(context));
         if (kind == XPathContext::Document) {
-            ZV_LOG('e', 0, "[NSXMLDocument nodesForXPath: error:] is failed with code[%ld].",
-                   result.error);
+            ZV_LOG('e', 0, "[NSXMLDocument nodesForXPath: error:] is failed with code[%ld] (%s).",
+                   result.error, words.c_str());
         } else {
-            ZV_LOG('e', 0, "[NSXMLNode nodesForXPath: error:] failed with code[%ld]", result.error);
+            ZV_LOG('e', 0, "[NSXMLNode nodesForXPath: error:] failed with code[%ld] (%s)",
+                   result.error, words.c_str());
         }
         return zorvik::kFailed;
     }
+    value = std::move(result.value);
+    return zorvik::kOk;
+}
+
+unsigned int selectNodesByXpath(Node& context, XPathContext kind, const char* pXPath,
+                                void** pSearchedList) {
+    engine::XPathValue value;
+    const unsigned int evaluated = evaluateXpathValue(context, kind, pXPath, value);
+    if (evaluated != zorvik::kOk) return evaluated;
     Ref<NodeArray> list = NodeArray::make();
     bool complete = static_cast<bool>(list);
-    for (const Ref<Node>& node : result.nodes) {
+    // An expression of another type than a node-set selects nothing.
+    for (const Ref<Node>& node : value.nodes) {
         if (!complete) break;
         if (node->kind() == Kind::Element || node->kind() == Kind::Attribute)
             complete = list->append(node.get());

@@ -13,6 +13,7 @@
 #include "engine/xml_writer.h"
 #include "libZorvik/zorvik_Util.h"
 #include "plinth/os_depend.h"
+#include "libZorvik/selection_namespaces.h"
 #include "libZorvik/xpath_selection.h"
 
 using zorvik::engine::Document;
@@ -179,7 +180,27 @@ bool CZorvik_DomDoc::LoadDoc(const char* pszXmlFileName) {
     return storeLoaded(zorvik::engine::parseDocumentFile(path->c_str(), kLoadOptions), m_pXMLdata);
 }
 
-bool CZorvik_DomDoc::SetProperty(const char*, const char*) { return true; }
+// Every property is accepted; only "SelectionNamespaces" means something
+// here, and a malformed value of it binds nothing.
+bool CZorvik_DomDoc::SetProperty(const char* pszPropertyName, const char* pszPropertyValue) {
+    if (pszPropertyName == nullptr ||
+        std::strcmp(pszPropertyName, zorvik::adapter::kSelectionNamespaces) != 0)
+        return true;
+    if (m_pXMLdata == nullptr) {
+        ZV_LOG('e', 0, "m_pXMLdata is NULL.");
+        return true;
+    }
+    const std::optional<std::string> value = Zorvik_Util::cstrtostring(pszPropertyValue);
+    std::optional<std::vector<zorvik::engine::NamespaceBinding>> bindings;
+    if (value) bindings = zorvik::adapter::parseSelectionNamespaces(*value);
+    if (!bindings) {
+        ZV_LOG('e', 0, "SelectionNamespaces is malformed, no prefix bound. value[%s]",
+               pszPropertyValue != nullptr ? pszPropertyValue : "(null)");
+        return true;
+    }
+    m_pXMLdata->setSelectionNamespaces(std::move(*bindings));
+    return true;
+}
 
 bool CZorvik_DomDoc::SaveDoc(const char* pszXmlFileName) {
     if (pszXmlFileName == nullptr) {

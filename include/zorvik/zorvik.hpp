@@ -16,7 +16,10 @@
 // a buffer needs the length + 1 bytes for the NUL. Returns the length.
 ZORVIK_EXPORT unsigned long GetXMLTextData(const void* document, char* buffer,
                                            unsigned long bufSize, unsigned int* pErrCode);
-// Accepted and ignored: true for any document, false for null.
+// True for any document, false for null. "SelectionNamespaces" (for example
+// "xmlns:p='urn:p' xmlns:q='urn:q'") binds prefixes for the document's later
+// XPath evaluations; a malformed value binds nothing and is logged. Any other
+// property is accepted and ignored.
 ZORVIK_EXPORT bool SetDocumentProperty(void* document, const char* pszPropertyName,
                                        const char* pszPropertyValue);
 

@@ -145,6 +145,21 @@ TEST_F(Navigation, SelectNodesWithAndWithoutNamespaceDeclarations) {
     EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_NONE);
 }
 
+// The declarations passed with a selection bind prefixes the document does
+// not declare; without them the same expression fails.
+TEST(NavigationNamespaces, PrefixesOfTheSelectionsOwnDeclarations) {
+    CZvTraverser* root = nullptr;
+    CZvDocument* doc = open("<cmd><x:item xmlns:x=\"urn:q\" n=\"1\"/><item n=\"2\"/></cmd>", &root);
+    EXPECT_EQ(zvXPathSelectNodes(root, "q:item/@n", nullptr), nullptr);
+    EXPECT_EQ(zvGetLastError(doc), ZV_ERR_FAILED);
+    doc->setLastError(ZV_ERR_NONE);
+    CZvTraverser* found = zvXPathSelectNodes(root, "q:item/@n", "xmlns:q='urn:q'");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(zvListGetCount(found), 1u);
+    EXPECT_EQ(valueOf(found), "1");
+    zvCloseDoc(doc);
+}
+
 TEST_F(Navigation, NamesValuesAndKinds) {
     CZvTraverser* b = zvGetChild(root_, "b");
     EXPECT_EQ(valueOf(b), "");
