@@ -74,6 +74,7 @@ long statusKB(const char* field) {
 struct Figures {
     double load = 0, query = 0, edit = 0, save = 0, release = 0;
     long peakKB = 0;
+    long loadPeakKB = 0;  // the same, right after the load
     unsigned long found = 0;
     unsigned long saved = 0;
     bool ok = false;
@@ -88,6 +89,7 @@ Figures runZorvik(const std::vector<unsigned char>& container) {
     if (doc == nullptr) return f;
     double now = cpuSeconds();
     f.load = now - t;
+    f.loadPeakKB = statusKB("VmHWM:") - startKB;
     t = now;
     unsigned long count = 0;
     SelectNodes(doc, kQuery, nullptr, 0, &count);
@@ -126,6 +128,7 @@ Figures runLibxml2(const std::string& xml) {
     if (doc == nullptr) return f;
     double now = cpuSeconds();
     f.load = now - t;
+    f.loadPeakKB = statusKB("VmHWM:") - startKB;
     t = now;
     xmlXPathContextPtr context = xmlXPathNewContext(doc);
     xmlXPathObjectPtr result =
@@ -215,9 +218,14 @@ int main(int argc, char** argv) {
     const double theirsTotal =
         theirs.load + theirs.query + theirs.edit + theirs.save + theirs.release;
     row("all", oursTotal, theirsTotal);
-    std::printf("%-8s %9.0f MB %9.0f MB %8.2fx  (highest resident size above the input)\n", "peak",
-                double(ours.peakKB) / 1024, double(theirs.peakKB) / 1024,
-                theirs.peakKB > 0 ? double(ours.peakKB) / double(theirs.peakKB) : 0.0);
+    const auto peak = [](const char* step, long oursKB, long theirsKB) {
+        std::printf("%-8s %9.0f MB %9.0f MB %8.2fx\n", step, double(oursKB) / 1024,
+                    double(theirsKB) / 1024,
+                    theirsKB > 0 ? double(oursKB) / double(theirsKB) : 0.0);
+    };
+    std::printf("highest resident size above the input, after the load and in all:\n");
+    peak("loaded", ours.loadPeakKB, theirs.loadPeakKB);
+    peak("peak", ours.peakKB, theirs.peakKB);
     std::printf("found %lu and %lu; saved %lu and %lu bytes\n", ours.found, theirs.found,
                 ours.saved, theirs.saved);
     if (!ours.ok || !theirs.ok || ours.found != 1 || theirs.found != 1) {
