@@ -118,8 +118,8 @@ protected:
 
     // A new node of class T made by `construct(memory)`, placed in the slab
     // when one is given (with `extra` bytes of room behind it), else on the
-    // heap; null when memory runs out.
-    // A node in a slab is counted alive with the others of its block.
+    // heap; null when memory runs out. A node in a slab is counted alive
+    // together with the others of its block.
     template <class T, class Construct>
     static T* placeNew(NodeSlab* slab, size_t extra, Construct construct) noexcept {
         NodeSlab::Offset offset = 0;
@@ -207,7 +207,7 @@ public:
     const char* valueCString() const noexcept { return text_; }
     bool setStringValue(std::string_view text) noexcept override;
 
-    // Values are 32-bit long, as positions are.
+    // A value's length is 32-bit, as positions are.
     static constexpr size_t kMaxValueSize = 0xffffffffu - 1;
 
 protected:
