@@ -74,7 +74,7 @@ void TreeBuilder::endElement() {
     current_ = static_cast<ParentNode*>(current_->parent());
 }
 
-void TreeBuilder::text(const char* data, size_t length, bool cdata) {
+void TreeBuilder::addText(const char* data, size_t length, bool cdata) {
     if (current_->kind() != Kind::Element) return;
     if (textPending_) {
         if (textIsCData_ == cdata) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,15 @@ public:
     // Consecutive text of one kind (plain or CDATA) joins one node, as in
     // libxml2's own trees. Text outside the root element is dropped. It is
     // gathered first and becomes a node once it ends, with its whole value.
-    void text(const char* data, size_t length, bool cdata);
+    void text(const char* data, size_t length, bool cdata) {
+        // Most pieces go on the text being gathered, in the room it has.
+        if (textPending_ && textIsCData_ == cdata && length <= textRoom_ - textSize_) {
+            if (length != 0) std::memcpy(text_ + textSize_, data, length);
+            textSize_ += length;
+            return;
+        }
+        addText(data, length, cdata);
+    }
     void comment(const char* text);
     void processingInstruction(const char* target, const char* data);
 
@@ -64,6 +73,7 @@ private:
     ParentNode* current_ = nullptr;
     // Appends to the text gathered; throws std::bad_alloc.
     void gather(const char* data, size_t length);
+    void addText(const char* data, size_t length, bool cdata);
 
     // Text of the open element not yet made a node, in a buffer kept for the
     // whole build.
