@@ -1,7 +1,8 @@
 # Debian packages: `cpack -G DEB` in the build directory gives, one per
 # install component,
 #   libzorvik1     the module and the logger plug-in beside it (runtime)
-#   libzorvik-dev  the headers, the link name, the CMake package, zorvik.pc (development)
+#   libzorvik-dev  the headers, the link name, the CMake package, zorvik.pc and,
+#                  with -DZORVIK_BUILD_DOCS=ON, the API reference in HTML (development)
 #   zorvik-tools   the zorvik command (tools)
 # Configure with -DCMAKE_INSTALL_PREFIX=/usr for Debian's multiarch library
 # directory (`./build.sh package` does).
@@ -48,7 +49,8 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzorvik-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "libzorvik: development files\n\
-Headers, the CMake package zorvik::zorvik and the pkg-config file zorvik.pc.")
+Headers, the CMake package zorvik::zorvik, the pkg-config file zorvik.pc\n\
+and the API reference in HTML.")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${ZORVIK_RUNTIME_PACKAGE} (= ${PROJECT_VERSION})")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME zorvik-tools)

@@ -4,19 +4,21 @@
 
 #include "zorvik/comlog.hpp"
 #include "zorvik/export.h"
+#include "zorvik/zorvik.h"
 
 // Every log record carries its call site.
 #define ZV_LOG(level, code, ...) ::logging(__FILE__, __LINE__, (level), (code), __VA_ARGS__)
 
 namespace zorvik {
 // Error codes of the handle API and the adapter.
+// The public codes, under the names the internal code uses.
 enum ErrorCode : unsigned int {
-    kOk = 0,
-    kFailed = 1,
-    kBadParameter = 2,
-    kBufferTooSmall = 3,
-    kNoMatch = 4,
-    kRootNotClosed = 6,
+    kOk = ZORVIK_OK,
+    kFailed = ZORVIK_FAILED,
+    kBadParameter = ZORVIK_BAD_PARAMETER,
+    kBufferTooSmall = ZORVIK_BUFFER_TOO_SMALL,
+    kNoMatch = ZORVIK_NO_MATCH,
+    kRootNotClosed = ZORVIK_ROOT_NOT_CLOSED,
 };
 
 // Each code with its name, for messages that name a code.

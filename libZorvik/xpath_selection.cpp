@@ -28,7 +28,7 @@ namespace {
 
 // False until an evaluation under the lock has completed; then true for the
 // rest of the process, and evaluations take no lock.
-std::atomic<bool> needExclusiveLock{false};
+std::atomic<bool> lockNoLongerNeeded{false};
 
 constexpr char kLockName[] = "SelectNodesByXpath";
 constexpr size_t kLockPathSize = 1024;
@@ -61,7 +61,7 @@ enum class LockOutcome { Evaluated, Failed };
 LockOutcome evaluateUnderLock(Node& context, const std::string& expression, Evaluation& result) {
     unsigned int tryCount = 0;
     for (;;) {
-        if (needExclusiveLock.load()) {
+        if (lockNoLongerNeeded.load()) {
             evaluate(context, expression, result);
             return LockOutcome::Evaluated;
         }
@@ -77,7 +77,7 @@ LockOutcome evaluateUnderLock(Node& context, const std::string& expression, Eval
         }
         if (locked == plinth::LockResult::kHeld) {
             evaluate(context, expression, result);
-            needExclusiveLock.store(true);
+            lockNoLongerNeeded.store(true);
             plinth::multi_thread_unlock(handle);
             return LockOutcome::Evaluated;
         }

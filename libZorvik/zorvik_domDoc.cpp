@@ -11,6 +11,7 @@
 #include "engine/node.h"
 #include "engine/xml_parser.h"
 #include "engine/xml_writer.h"
+#include "libZorvik/node_checks.h"
 #include "libZorvik/zorvik_Util.h"
 #include "plinth/os_depend.h"
 #include "libZorvik/selection_namespaces.h"
@@ -40,11 +41,11 @@ const zorvik::engine::WriterOptions kWriterOptions = {
 // engine cannot serialize it, or (`tooLong`) when they outgrew `giveUpPast`.
 bool serialize(const Document& document, std::string& text, TextMeasure& measure,
                size_t giveUpPast = 0, bool* tooLong = nullptr) {
-    zorvik::engine::WriterOptions choices = kWriterOptions;
-    choices.giveUpPast = giveUpPast;
+    zorvik::engine::WriterOptions writerOptions = kWriterOptions;
+    writerOptions.giveUpPast = giveUpPast;
     zorvik::engine::WriteFailure failure = zorvik::engine::WriteFailure::None;
-    if (zorvik::engine::XMLDataWithOptions(document, kSerializeOptions, choices, text, &failure,
-                                           &measure))
+    if (zorvik::engine::XMLDataWithOptions(document, kSerializeOptions, writerOptions, text,
+                                           &failure, &measure))
         return true;
     if (tooLong != nullptr) *tooLong = failure == zorvik::engine::WriteFailure::TooLong;
     if (failure == zorvik::engine::WriteFailure::Unencodable)
@@ -63,19 +64,20 @@ bool serializedBytes(const Document& document, std::string& text, TextMeasure& m
 }
 
 // The container text as a size query left it for the fill, or afresh: its
-// bytes (`made`), or only its measure when it is to be written straight
-// into the caller's buffer. False when it cannot be written.
-bool containerText(const Document& document, std::string& text, TextMeasure& measure, bool& made) {
-    made = false;
+// bytes (`holdsBytes` true), or only its measure when it is to be written
+// straight into the caller's buffer. False when it cannot be written.
+bool containerText(const Document& document, std::string& text, TextMeasure& measure,
+                   bool& holdsBytes) {
+    holdsBytes = false;
     if (document.takeMeasure(measure)) return true;
     if (document.takeBytes(text, measure)) {
-        made = true;
+        holdsBytes = true;
         return true;
     }
     if (document.serializedSizeHint() >= zorvik::engine::kWriteStraightFrom &&
         zorvik::engine::measureXMLData(document, kSerializeOptions, kWriterOptions, measure))
         return true;
-    made = true;
+    holdsBytes = true;
     // Never written yet, a document can write many times the length it was
     // read from (indentation of a deep tree): past the size written straight,
     // the string is given up for a measure.
@@ -85,7 +87,7 @@ bool containerText(const Document& document, std::string& text, TextMeasure& mea
     if (serialize(document, text, measure, giveUpPast, &tooLong)) return true;
     if (!tooLong) return false;
     if (zorvik::engine::measureXMLData(document, kSerializeOptions, kWriterOptions, measure)) {
-        made = false;
+        holdsBytes = false;
         return true;
     }
     return serialize(document, text, measure);  // its bytes are known only once made
@@ -222,8 +224,13 @@ bool CZorvik_DomDoc::SaveDoc(const char* pszXmlFileName) {
         ZV_LOG('e', 0, "create XMLData failed.");
         return false;
     }
-    if (!plinth::os::writeFileAtomically(path->c_str(), data.data(), data.size())) {
+    int error = 0;
+    if (!plinth::os::writeFileAtomically(path->c_str(), data.data(), data.size(), &error)) {
         ZV_LOG('e', 0, "[NSData writeToFile: atomically:] failed.");
+        char reason[256];
+        plinth::os::copyErrorText(error, reason, sizeof reason);
+        ZV_LOG('e', static_cast<unsigned int>(error), "save failed. reason[%s] path[%s]", reason,
+               path->c_str());
         return false;
     }
     return true;
@@ -283,8 +290,14 @@ unsigned int CZorvik_DomDoc::CreateNewDocWrapper(const char* pRootName, const ch
                addressOf(rootEleName), addressOf(versionStr), addressOf(encodingName));
         return zorvik::kFailed;
     }
+    // The declaration is written as given: what XML could not read is refused.
+    if (!zorvik::adapter::isDeclaredVersion(*versionStr) ||
+        !zorvik::adapter::isDeclaredEncodingName(*encodingName))
+        return zorvik::kFailed;
     // An empty name, or one that is no XML name, gets no element.
-    const Ref<Element> root = zorvik::engine::elementWithName(*rootEleName);
+    Ref<Element> root;
+    if (zorvik::adapter::isCarriedName(*rootEleName))
+        root = zorvik::engine::elementWithName(*rootEleName);
     if (!root) {
         ZV_LOG('e', 0, "root is NULL.");
         return zorvik::kFailed;
@@ -313,8 +326,8 @@ unsigned long CZorvik_DomDoc::GetXMLandAppDataBinDoc(unsigned char* pDocData,
     }
     std::string data;
     TextMeasure measure;
-    bool made = false;
-    if (!containerText(*m_pXMLdata, data, measure, made)) {
+    bool holdsBytes = false;
+    if (!containerText(*m_pXMLdata, data, measure, holdsBytes)) {
         ZV_LOG('e', 0, "create XMLData failed.");
         *pErrCode = zorvik::kFailed;
         return 0;
@@ -337,13 +350,13 @@ unsigned long CZorvik_DomDoc::GetXMLandAppDataBinDoc(unsigned char* pDocData,
         }
         *pErrCode = sizeQuery ? zorvik::kOk : zorvik::kBufferTooSmall;
         // For the fill that follows.
-        if (made)
+        if (holdsBytes)
             m_pXMLdata->keepBytes(std::move(data), measure);
         else
             m_pXMLdata->keepMeasure(measure);
         return total;
     }
-    if (made) {
+    if (holdsBytes) {
         std::memcpy(pDocData, data.data(), data.size());
     } else if (!zorvik::engine::writeXMLDataInto(*m_pXMLdata, kSerializeOptions, kWriterOptions,
                                                  pDocData, measure.size)) {

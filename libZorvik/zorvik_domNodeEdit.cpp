@@ -10,6 +10,8 @@
 #include "libZorvik/zorvik_Util.h"
 #include "engine/node.h"
 
+using zorvik::adapter::isCarriedName;
+using zorvik::adapter::isCarriedText;
 using zorvik::adapter::isDocumentNode;
 using zorvik::adapter::isSelfOrAncestorOf;
 using zorvik::engine::Element;
@@ -104,6 +106,10 @@ void* CZorvik_DomNode::CreateElementOnNode(const char* elementName, const char* 
             *pErrCode = zorvik::kFailed;
             return nullptr;
         }
+        if (!isCarriedText(*uri)) {
+            *pErrCode = zorvik::kFailed;
+            return nullptr;
+        }
         declaration = zorvik::engine::namespaceWithName("", *uri);
         if (!declaration) {
             ZV_LOG('e', 0, "[NSXMLNode namespaceWithName: stringValue:] is failed.");
@@ -111,7 +117,8 @@ void* CZorvik_DomNode::CreateElementOnNode(const char* elementName, const char* 
             return nullptr;
         }
     }
-    Ref<Element> element = zorvik::engine::elementWithName(*name);
+    Ref<Element> element;
+    if (isCarriedName(*name)) element = zorvik::engine::elementWithName(*name);
     if (!element) {
         ZV_LOG('e', 0, "[NSXMLElement elementWithName:] is failed.");
         *pErrCode = zorvik::kFailed;
@@ -126,6 +133,10 @@ void* CZorvik_DomNode::CreateElementOnNode(const char* elementName, const char* 
         const std::optional<std::string> text = Zorvik_Util::cstrtostring(value);
         if (!text) {
             ZV_LOG('e', 0, "Convert C String to NSString failed.");
+            *pErrCode = zorvik::kFailed;
+            return nullptr;
+        }
+        if (!isCarriedText(*text)) {
             *pErrCode = zorvik::kFailed;
             return nullptr;
         }
@@ -232,7 +243,7 @@ void* CZorvik_DomNode::AppendChildNode(CZorvik_DomNode* pAppend, unsigned int* p
     return copy.leak();
 }
 
-void* CZorvik_DomNode::ReplaceChildNode(CZorvik_DomNode* pReplace, const CZorvik_DomNode* pChild,
+void* CZorvik_DomNode::ReplaceChildNode(CZorvik_DomNode* pReplace, CZorvik_DomNode* pChild,
                                         unsigned int* pErrCode) {
     if (pReplace == nullptr || pChild == nullptr || pErrCode == nullptr) {
         ZV_LOG('e', 0, "bad parameter. pReplace[%p] pChild[%p] pErrCode[%p]",
@@ -276,7 +287,7 @@ void* CZorvik_DomNode::ReplaceChildNode(CZorvik_DomNode* pReplace, const CZorvik
     return copy.leak();
 }
 
-void* CZorvik_DomNode::InsertBeforeNode(CZorvik_DomNode* pInsert, const CZorvik_DomNode* pChild,
+void* CZorvik_DomNode::InsertBeforeNode(CZorvik_DomNode* pInsert, CZorvik_DomNode* pChild,
                                         unsigned int* pErrCode) {
     if (pInsert == nullptr || pChild == nullptr || pErrCode == nullptr) {
         ZV_LOG('e', 0, "bad parameter. pInsert[%p] pChild[%p] pErrCode[%p]",

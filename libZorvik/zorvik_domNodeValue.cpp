@@ -9,6 +9,8 @@
 #include "engine/node.h"
 #include "engine/node_array.h"
 
+using zorvik::adapter::isCarriedName;
+using zorvik::adapter::isCarriedText;
 using zorvik::adapter::isDocumentNode;
 using zorvik::engine::Element;
 using zorvik::engine::Kind;
@@ -104,6 +106,7 @@ unsigned int CZorvik_DomNode::SetElementValueNode(const char* pTextValue, int is
         ZV_LOG('e', 0, "Convert C String to NSString failed.");
         return 1;
     }
+    if (!isCarriedText(*text)) return 1;
     if (isDocumentNode(m_pXMLNode)) {
         ZV_LOG('e', 0, "this node is not element.");
         return 1;
@@ -171,7 +174,9 @@ unsigned int CZorvik_DomNode::SetAttributeForNode(const char* pAttributeName,
         ZV_LOG('e', 0, "Convert C String to NSString failed.");
         return 1;
     }
-    Ref<Node> attribute = zorvik::engine::attributeWithName(*name, *value);
+    if (!isCarriedText(*value)) return 1;
+    Ref<Node> attribute;
+    if (isCarriedName(*name)) attribute = zorvik::engine::attributeWithName(*name, *value);
     if (!attribute) {
         ZV_LOG('e', 0, "[NSXMLNode attributeWithName: stringValue:] is failed.");
         return 1;

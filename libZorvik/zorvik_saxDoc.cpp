@@ -46,13 +46,13 @@ void zorvik_SaxDelegate::didEndElement(EventParser& parser, const char* name) no
     state_.finishedColumn = parser.columnNumber();
     // Flagged here too, so that every closed root reports its position,
     // whether or not bytes follow it.
-    state_.isParseFailed = true;
+    state_.isRootClosedOrStopped = true;
 }
 
 void zorvik_SaxDelegate::parseErrorOccurred(EventParser&, long code) noexcept {
     // Trailing application data always produces an error: level 'd' only.
     ZV_LOG('d', 0, "NSXMLParser parseErrorOccurred[%ld]", code);
-    state_.isParseFailed = true;
+    state_.isRootClosedOrStopped = true;
 }
 
 void zorvik_SaxDelegate::didEndDocument(EventParser& parser) noexcept {
@@ -63,7 +63,7 @@ void zorvik_SaxDelegate::didEndDocument(EventParser& parser) noexcept {
     }
     ZV_LOG('d', 0, "NSXMLParser DocumentEndError[%ld]", code);
     if (code == EventParser::kPrematureDocumentEnd || code == EventParser::kAbortedByHandler)
-        state_.isParseFailed = true;
+        state_.isRootClosedOrStopped = true;
 }
 
 namespace zorvik {
@@ -98,9 +98,9 @@ unsigned int probeDocumentEnd(const unsigned char* data, unsigned long size, boo
     }
 
     if (!delegate.isFinishedRead()) return delegate.isParseStarted() ? kRootNotClosed : kFailed;
-    *isExistAppData = delegate.isParseFailed();
-    *finishedLine = delegate.isParseFailed() ? delegate.finishedLine() : 0;
-    *finishedColumn = delegate.isParseFailed() ? delegate.finishedColumn() : 0;
+    *isExistAppData = delegate.isRootClosedOrStopped();
+    *finishedLine = delegate.isRootClosedOrStopped() ? delegate.finishedLine() : 0;
+    *finishedColumn = delegate.isRootClosedOrStopped() ? delegate.finishedColumn() : 0;
     return kOk;
 }
 

@@ -20,7 +20,7 @@ public:
     unsigned long finishedLine() const { return state_.finishedLine; }
     unsigned long finishedColumn() const { return state_.finishedColumn; }
     bool isFinishedRead() const { return state_.isFinishedRead; }
-    bool isParseFailed() const { return state_.isParseFailed; }
+    bool isRootClosedOrStopped() const { return state_.isRootClosedOrStopped; }
     bool isParseStarted() const { return state_.isParseStarted; }
 
 private:
@@ -29,10 +29,10 @@ private:
         char* rootElementName = nullptr;  // owned; the first element that started
         unsigned long finishedLine = 0;   // position at the end of the root element
         unsigned long finishedColumn = 0;
-        bool isFinishedRead = false;  // the root closed, or the document ended without error
-        bool isParseFailed = false;   // the root closed, or a parse error occurred
-        bool isParseStarted = false;  // an element has started
-        long depth = 0;               // elements open at the moment
+        bool isFinishedRead = false;         // the root closed, or the document ended without error
+        bool isRootClosedOrStopped = false;  // the root closed, or the parse stopped on an error
+        bool isParseStarted = false;         // an element has started
+        long depth = 0;                      // elements open at the moment
     } state_;
 };
 

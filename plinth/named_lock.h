@@ -14,7 +14,8 @@ const char* lockResultName(int result);
 namespace detail {
 
 // multi_thread_lock that also reports a lock it broke: *brokenHolder is then
-// the process id of the dead holder, else 0.
+// the process id of the dead holder, -1 for a stranded lock without a record,
+// else 0.
 LockResult lockNamed(const char* lockPath, void** handle, unsigned int timeoutMs,
                      long* brokenHolder);
 

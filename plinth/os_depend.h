@@ -92,21 +92,31 @@ bool readRegularFile(const char* path, size_t maxSize, std::string& content,
 // replaced one keeps its mode, and its owner and group where the process may
 // keep them; no one reads the new data who could not read the old file. A
 // symbolic link at path stays: the file it names is replaced. Temporary files
-// left beside the target by a save that died are removed.
-bool writeFileAtomically(const char* path, const char* data, size_t size) noexcept;
+// left beside the target by a save that died are removed. After a failure,
+// *error (when given) is the error number of the step that failed.
+bool writeFileAtomically(const char* path, const char* data, size_t size,
+                         int* error = nullptr) noexcept;
+
+// The system's text for an error number ("No space left on device"), cut to
+// fit out; out is always terminated.
+void copyErrorText(int error, char* out, size_t outSize) noexcept;
 
 // The file-system lock: a directory at the lock path.
 
 enum class LockAttempt { kAcquired, kBusy, kFailed };
 
-// One attempt that never waits: creates the lock at path atomically; the
-// holder then records its process (id, start time, pid namespace) in it.
+// One attempt that never waits: creates the lock at path atomically, already
+// holding the record of its holder (process id, start time, pid namespace).
+// Failed also when the record cannot be written: a lock without one would be
+// taken for stranded. Leftovers of killed takers and releasers are removed.
 LockAttempt tryCreateLock(const char* path);
+// Releases the lock at path: it leaves its path at once, then is emptied.
 void removeLock(const char* path);
 
 // Removes the lock at path when its recorded holder has died, giving that
-// holder's process id. A lock without a record (made by another program, or
-// whose holder is still writing it) is never broken.
+// holder's process id, or when it holds no record and is older than a few
+// seconds (stranded by a holder killed while it took or released the lock in
+// place), giving -1. A lock of a live holder is never broken.
 bool breakLockOfGoneHolder(const char* path, long* holderPid) noexcept;
 
 // Creates the directory that holds path, with every missing ancestor; a

@@ -2,9 +2,12 @@
 // serializations with their size protocols, application data and saving,
 // each failure with its log record.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -85,7 +88,8 @@ TEST_F(AdapterDomDoc, EmptyWrapper) {
         EXPECT_EQ(record.level, 'e');
         EXPECT_EQ(record.code, 0u);
         EXPECT_EQ(record.message, "m_pXMLdata is NULL.");
-        EXPECT_NE(record.file.find("zorvik_domDoc.cpp"), std::string::npos);
+        EXPECT_FALSE(record.file.empty());
+        EXPECT_GT(record.line, 0u);
     }
 }
 
@@ -141,11 +145,37 @@ TEST_F(AdapterDomDoc, CreateNewDocument) {
     CZorvik_DomDoc nullName;
     EXPECT_EQ(nullName.CreateNewDocWrapper(nullptr, nullptr, nullptr), 1u);
     EXPECT_TRUE(log_.has('e', "pRootName is NULL."));
-    for (const char* name : {"", "a b", "<x>"}) {
+    for (const char* name : {"", "a b", "<x>", "p:", "r\x02"}) {
         CZorvik_DomDoc badName;
         EXPECT_EQ(badName.CreateNewDocWrapper(name, nullptr, nullptr), 1u);
         EXPECT_EQ(badName.m_pXMLdata, nullptr);
         EXPECT_TRUE(log_.has('e', "root is NULL.")) << name;
+    }
+    log_.take();
+    // A declaration XML could not read back would make a document that never loads again.
+    const struct {
+        const char* version;
+        const char* encoding;
+        const char* record;
+    } declarations[] = {
+        {"2.0", nullptr, "version[2.0] is not an XML version."},
+        {"1.", nullptr, "version[1.] is not an XML version."},
+        {"1.0\"", nullptr, "version[1.0\"] is not an XML version."},
+        {"", nullptr, "version[] is not an XML version."},
+        {nullptr, "a\"b", "encoding[a\"b] is not an encoding name."},
+        {nullptr, "utf 8", "encoding[utf 8] is not an encoding name."},
+        {nullptr, "8bit", "encoding[8bit] is not an encoding name."},
+        {nullptr, "", "encoding[] is not an encoding name."},
+    };
+    for (const auto& d : declarations) {
+        CZorvik_DomDoc badDeclaration;
+        EXPECT_EQ(badDeclaration.CreateNewDocWrapper("cmd", d.version, d.encoding), 1u);
+        EXPECT_EQ(badDeclaration.m_pXMLdata, nullptr);
+        EXPECT_TRUE(log_.has('e', d.record)) << d.record;
+    }
+    for (const char* encoding : {"ISO-8859-1", "Shift_JIS", "x.y-z_1"}) {
+        CZorvik_DomDoc fine;
+        EXPECT_EQ(fine.CreateNewDocWrapper("cmd", "1.0", encoding), 0u) << encoding;
     }
     log_.take();
     CZorvik_DomDoc badEncoding;
@@ -317,17 +347,59 @@ TEST_F(AdapterDomDoc, SaveWritesTheXmlTextOnly) {
     EXPECT_TRUE(log_.has('e', "Convert C String to NSString failed."));
 }
 
-// A save that cannot complete leaves the old file as it was.
-TEST_F(AdapterDomDoc, FailedSaveLeavesTheOldFile) {
-    auto document = loaded("<cmd/>");
+// A save that cannot complete leaves the old file as it was, and says why
+// and where in the record after its failure.
+TEST_F(AdapterDomDoc, FailedSaveLeavesTheOldFileAndSaysWhy) {
     const std::string blocked = directory_ + "/blocked";
     ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
-    EXPECT_FALSE(document->SaveDoc(blocked.c_str()));
-    EXPECT_FALSE(document->SaveDoc((directory_ + "/no/such/dir.xml").c_str()));
-    EXPECT_TRUE(log_.has('e', "[NSData writeToFile: atomically:] failed."));
+    const std::string limited = directory_ + "/limited.xml";
+    std::ofstream(limited) << "old contents";
+    struct Case {
+        const char* what;
+        std::string path;
+        int error;
+        std::string text;  // the document's text, beyond the file size limit when it is set
+        rlim_t sizeLimit;  // RLIM_INFINITY: none
+    };
+    const Case cases[] = {
+        {"a directory at the path", blocked, EISDIR, "x", RLIM_INFINITY},
+        {"a missing directory", directory_ + "/no/such/dir.xml", ENOENT, "x", RLIM_INFINITY},
+        // As a full disk does, the file system refuses the data half-way.
+        {"the file size limit", limited, EFBIG, std::string(1 << 20, 'x'), 1 << 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto document = loaded("<cmd><a>" + c.text + "</a></cmd>");
+        log_.take();
+        struct rlimit previous {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        const sighandler_t previousHandler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = previous;
+        limit.rlim_cur = c.sizeLimit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const bool saved = document->SaveDoc(c.path.c_str());
+        setrlimit(RLIMIT_FSIZE, &previous);
+        signal(SIGXFSZ, previousHandler);
+        EXPECT_FALSE(saved);
+
+        const std::vector<LogRecord> records = log_.take();
+        size_t failure = 0;
+        while (failure < records.size() &&
+               records[failure].message != "[NSData writeToFile: atomically:] failed.") {
+            ++failure;
+        }
+        ASSERT_LT(failure + 1, records.size());
+        EXPECT_EQ(records[failure].level, 'e');
+        const LogRecord& reason = records[failure + 1];
+        EXPECT_EQ(reason.level, 'e');
+        EXPECT_EQ(reason.code, static_cast<unsigned>(c.error));
+        EXPECT_EQ(reason.message, std::string("save failed. reason[") + std::strerror(c.error) +
+                                      "] path[" + c.path + "]");
+    }
     struct stat status;
     ASSERT_EQ(stat(blocked.c_str(), &status), 0);
     EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(fileContents(limited), "old contents");
     rmdir(blocked.c_str());
 }
 

@@ -115,9 +115,17 @@ TEST_F(ComlogHostSafety, PrivilegedHostIgnoresTheEnvironment) {
 
     const std::string original = dir_ / "Tool";
     comlog_test::copyFile(host(), original);
-    ASSERT_EQ(chown(host().c_str(), 4321, 4321), 0);
+    // A user of this run alone: its lock directory in the real /tmp, which
+    // the host makes without TMPDIR, is this test's to remove.
+    const uid_t user = 4000000 + static_cast<uid_t>(getpid() % 100000);
+    const std::string userTemporary = "/tmp/zorvik-" + std::to_string(user);
+    ASSERT_EQ(chown(host().c_str(), user, user), 0);
     ASSERT_EQ(chmod(host().c_str(), 04755), 0);
-    ASSERT_EQ(comlog_test::runProgram(host(), script, environment), 0);
+    const int privileged = comlog_test::runProgram(host(), script, environment);
+    rmdir((userTemporary + "/Tool").c_str());
+    rmdir(userTemporary.c_str());
+    EXPECT_FALSE(comlog_test::exists(userTemporary));
+    ASSERT_EQ(privileged, 0);
     EXPECT_EQ(deliveredPaths(), std::vector<std::string>{""});
     EXPECT_FALSE(comlog_test::exists(dataHome));  // no default log directory made there
 

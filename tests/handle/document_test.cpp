@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -399,22 +401,33 @@ TEST_F(HandleDocumentFiles, FailedSavesAndLoadsAreReported) {
 TEST_F(HandleDocumentFiles, OnlyRegularFilesOfADocumentsSizeLoad) {
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
     ASSERT_EQ(mkdir(path("directory").c_str(), 0700), 0);
-    {
-        // Sparse: one byte more than a parse can take, without the disk space.
-        const int fd = open(path("huge.xml").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate64(fd, static_cast<off64_t>(INT_MAX) + 1), 0);
-        close(fd);
-    }
     LogCapture log;
-    for (const std::string& target :
-         {path("fifo"), std::string("/dev/zero"), path("directory"), path("huge.xml")}) {
+    for (const std::string& target : {path("fifo"), std::string("/dev/zero"), path("directory")}) {
         SCOPED_TRACE(target);
         unsigned int code = 99;
         EXPECT_EQ(CreateDocByFile(target.c_str(), &code), nullptr);
         EXPECT_EQ(code, 1u);
         EXPECT_TRUE(log.has('e', "[NSXMLDocument initWithData: options: error:] failed."));
     }
+}
+
+TEST_F(HandleDocumentFiles, AFileLargerThanAParseCanTakeFailsAtOnce) {
+    // Sparse: one byte more than a parse can take, without the disk space.
+    const int fd = open(path("huge.xml").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const int sized = ftruncate64(fd, static_cast<off64_t>(INT_MAX) + 1);
+    const int error = errno;
+    close(fd);
+    if (sized != 0) {
+        // Some kernels refuse it to 32-bit programs (EINVAL), some file systems too.
+        GTEST_SKIP() << "this machine refuses a file of 2 GiB + 1 byte: ftruncate64: "
+                     << std::strerror(error);
+    }
+    LogCapture log;
+    unsigned int code = 99;
+    EXPECT_EQ(CreateDocByFile(path("huge.xml").c_str(), &code), nullptr);
+    EXPECT_EQ(code, 1u);
+    EXPECT_TRUE(log.has('e', "[NSXMLDocument initWithData: options: error:] failed."));
 }
 
 TEST(HandleDocument, NullArgumentsAreBadParameters) {

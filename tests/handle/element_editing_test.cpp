@@ -109,6 +109,13 @@ TEST_F(HandleEditing, CreateRefusals) {
         {false, "1x", nullptr, "[NSXMLElement elementWithName:] is failed."},
         {false, "\xff", nullptr, "Convert C String to NSString failed."},
         {false, "x", "\xc3", "Convert C String to NSString failed."},
+        {false, "x", "v\x02", "text holds a character XML cannot carry (U+0002)."},
+        {false, "x", "\xef\xbf\xbf", "text holds a character XML cannot carry (U+FFFF)."},
+        {false, "p:", nullptr, "name[p:] is not an XML name."},
+        {false, ":x", nullptr, "name[:x] is not an XML name."},
+        {false, "a:b:c", nullptr, "name[a:b:c] is not an XML name."},
+        {false, "x\x01", nullptr,
+         "name is not an XML name: text holds a character XML cannot carry (U+0001)."},
     };
     for (const auto& c : cases) {
         unsigned int code = 99;
@@ -121,6 +128,12 @@ TEST_F(HandleEditing, CreateRefusals) {
         EXPECT_EQ(compactXml(doc_), before);
         log_.take();
     }
+    // The namespace name becomes a declaration's value: the same holds for it.
+    unsigned int code = 99;
+    EXPECT_EQ(CreateElement(root_, "x", "urn:\x02", &code), nullptr);
+    EXPECT_EQ(code, 1u);
+    EXPECT_TRUE(log_.has('e', "text holds a character XML cannot carry (U+0002)."));
+    EXPECT_EQ(compactXml(doc_), before);
 }
 
 TEST_F(HandleEditing, CloneAppendsToTheEndOfTheParent) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "element_handles.h"
 #include "log_capture.h"
@@ -194,6 +195,106 @@ TEST_F(HandleValues, TextThatIsNotUtf8) {
     EXPECT_EQ(PutAttributeValue(attribute, bad), 1u);
     EXPECT_TRUE(log_.has('e', "Convert C String to NSString failed."));
     EXPECT_EQ(compactXml(doc_), before);
+}
+
+// Text that XML cannot carry would be written into a document that no longer
+// loads: every writer refuses it with the reason, before any change.
+TEST_F(HandleValues, TextXmlCannotCarryIsRefused) {
+    const struct {
+        const char* text;
+        const char* reason;
+    } texts[] = {
+        {"v\x02", "text holds a character XML cannot carry (U+0002)."},
+        {"\x1f", "text holds a character XML cannot carry (U+001F)."},
+        {"a\x0b"
+         "b",
+         "text holds a character XML cannot carry (U+000B)."},
+        {"\xef\xbf\xbe", "text holds a character XML cannot carry (U+FFFE)."},
+        {"x\xef\xbf\xbf", "text holds a character XML cannot carry (U+FFFF)."},
+    };
+    enum Writer {
+        kValue,
+        kCData,
+        kReplace,
+        kAttributeValue,
+        kAttributeName,
+        kPut,
+        kPutDeclaration
+    };
+    for (const auto& t : texts) {
+        for (Writer writer :
+             {kValue, kCData, kReplace, kAttributeValue, kAttributeName, kPut, kPutDeclaration}) {
+            SCOPED_TRACE(std::string(t.text) + " writer " + std::to_string(writer));
+            void* root = load("<cmd a=\"1\" xmlns:p=\"urn:p\">t<e/></cmd>");
+            const std::vector<void*> members = attributesOf(root);
+            ASSERT_EQ(members.size(), 2u);
+            const std::string before = compactXml(doc_);
+            log_.take();
+            unsigned int rc = 99;
+            switch (writer) {
+            case kValue: rc = SetElementValue(root, t.text, 0); break;
+            case kCData: rc = SetElementValue(root, t.text, 1); break;
+            case kReplace: rc = ReplaceElementValue(root, t.text, 0); break;
+            case kAttributeValue: rc = SetAttribute(root, "b", t.text); break;
+            case kAttributeName: rc = SetAttribute(root, t.text, "v"); break;
+            case kPut: rc = PutAttributeValue(members[0], t.text); break;
+            case kPutDeclaration: rc = PutAttributeValue(members[1], t.text); break;
+            }
+            EXPECT_EQ(rc, 1u);
+            EXPECT_EQ(compactXml(doc_), before);
+            if (writer == kAttributeName)
+                EXPECT_TRUE(log_.has('e', std::string("name is not an XML name: ") + t.reason));
+            else
+                EXPECT_TRUE(log_.has('e', t.reason));
+            TearDown();
+        }
+    }
+}
+
+// Everything XML can carry still goes in and comes back the same.
+TEST_F(HandleValues, EveryCharacterXmlCanCarryIsTaken) {
+    const char* texts[] = {
+        "tab\tline\ncarriage\rspace ",
+        "\x7f\xc2\x80\xc2\x9f",              // U+007F..U+009F are Chars of XML 1.0
+        "\xed\x9f\xbf\xee\x80\x80",          // U+D7FF, U+E000
+        "\xef\xbf\xbd",                      // U+FFFD
+        "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",  // U+10000, U+10FFFF
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        void* root = load("<cmd a=\"1\"/>");
+        EXPECT_EQ(SetAttribute(root, "b", text), 0u);
+        EXPECT_EQ(SetElementValue(root, text, 0), 0u);
+        const std::vector<void*> members = attributesOf(root);
+        ASSERT_EQ(members.size(), 2u);
+        EXPECT_EQ(textOf(GetAttributeValue, members[1]), text);
+        EXPECT_EQ(textOf(GetElementValue, root), text);
+        // And reads back the same from the bytes written.
+        unsigned int code = 99;
+        std::string bytes(GetXMLandAppDataBin(doc_, nullptr, 0, &code), '\0');
+        ASSERT_EQ(code, 0u);
+        GetXMLandAppDataBin(doc_, reinterpret_cast<unsigned char*>(&bytes[0]), bytes.size(), &code);
+        void* reloaded = element_handles::loadDocument(bytes);
+        void* again = handles_.keep(GetDocumentElement(reloaded, &code));
+        EXPECT_EQ(textOf(GetElementValue, again), text);
+        handles_.clear();
+        DeleteDoc(reloaded);
+        TearDown();
+    }
+}
+
+// Names that namespaces cannot read would be written into a document that no
+// longer loads.
+TEST_F(HandleValues, AttributeNamesThatAreNoXmlNamesAreRefused) {
+    for (const char* name : {"p:", ":a", "a:b:c", "1a", "a b", "xmlns:"}) {
+        SCOPED_TRACE(name);
+        void* root = load("<cmd a=\"1\"/>");
+        const std::string before = compactXml(doc_);
+        EXPECT_EQ(SetAttribute(root, name, "v"), 1u);
+        EXPECT_TRUE(log_.has('e', std::string("name[") + name + "] is not an XML name."));
+        EXPECT_EQ(compactXml(doc_), before);
+        TearDown();
+    }
 }
 
 TEST_F(HandleValues, BadParameters) {

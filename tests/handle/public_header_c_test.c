@@ -56,12 +56,30 @@ static int walksEditsAndQueries(void) {
     return ok;
 }
 
+/* The named codes are the numbers callers have always compared with, and the
+ * calls give them. */
+static int codesKeepTheirValues(void) {
+    unsigned int code = 99;
+    unsigned long n = 0;
+    int ok = ZORVIK_OK == 0 && ZORVIK_FAILED == 1 && ZORVIK_BAD_PARAMETER == 2 &&
+             ZORVIK_BUFFER_TOO_SMALL == 3 && ZORVIK_NO_MATCH == 4 && ZORVIK_ROOT_NOT_CLOSED == 6 &&
+             ZORVIK_KIND_XML_TEXT == 0 && ZORVIK_KIND_CONTAINER == 1;
+    void* open = CreateDocByBin((const unsigned char*)"<cmd><a>", 8, ZORVIK_KIND_CONTAINER, &code);
+    ok = ok && open == NULL && code == ZORVIK_ROOT_NOT_CLOSED;
+    void* doc = CreateDocByBin((const unsigned char*)"<r/>", 4, ZORVIK_KIND_XML_TEXT, &code);
+    ok = ok && doc != NULL && code == ZORVIK_OK;
+    ok = ok && SelectNodes(doc, "//none", NULL, 0, &n) == ZORVIK_NO_MATCH;
+    DeleteDoc(doc);
+    return ok;
+}
+
 int main(void) {
     unsigned int code = 99;
     if (findApplicationData((const unsigned char*)kContainer, 19) != 15) return 1;
     if (!probesTheRoot()) return 2;
     if (!splitsTheContainer()) return 3;
     if (!walksEditsAndQueries()) return 5;
-    DeleteDoc(CreateDocByBin(NULL, 0, 1, &code));
-    return code == 2 ? 0 : 4;
+    if (!codesKeepTheirValues()) return 6;
+    DeleteDoc(CreateDocByBin(NULL, 0, ZORVIK_KIND_CONTAINER, &code));
+    return code == ZORVIK_BAD_PARAMETER ? 0 : 4;
 }

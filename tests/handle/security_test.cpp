@@ -233,12 +233,13 @@ struct LoadCost {
 LoadCost refusalCost(const std::string& xml, int kind) {
     int channel[2];
     if (pipe(channel) != 0) return {};
+    // Made before the fork: the child ends with _exit, and the parent removes it.
+    LogCapture log;
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
         alarm(60);
         LoadCost cost;
-        LogCapture log;
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
         const auto start = std::chrono::steady_clock::now();

@@ -33,7 +33,8 @@ expect_files libzorvik-dev \
     "$lib/cmake/zorvik/zorvikTargets.cmake" "$lib/cmake/zorvik/zorvikTargets-relwithdebinfo.cmake" \
     $(cd "$here/../../include" && find zorvik -type f \( -name '*.h' -o -name '*.hpp' \) |
       sed 's|^|usr/include/|') \
-    usr/share/doc/libzorvik-dev/copyright
+    usr/share/doc/libzorvik-dev/copyright \
+    $(cd "$build/docs" && find html -type f | sed 's|^|usr/share/doc/libzorvik-dev/|')
 expect_files zorvik-tools usr/bin/zorvik usr/share/doc/zorvik-tools/copyright
 
 runtime=$(depends libzorvik1)

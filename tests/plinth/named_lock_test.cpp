@@ -1,15 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "scratch_dir.h"
 #include "zorvik/plinth.hpp"
@@ -255,45 +265,163 @@ std::string ownPidNamespace() {
     return length > 0 ? std::string(link, static_cast<size_t>(length)) : "";
 }
 
-// A lock directory made by someone else, or with a record that does not show
-// a dead holder, is waited for as ever; removing it releases it.
-TEST_F(PlinthNamedLock, OnlyARecordOfAGoneHolderIsBroken) {
+// The start time of this process, as a holder's record gives it.
+std::string ownStartTime() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int index = 3; index <= 22 && fields >> field; ++index) {
+    }
+    return field;
+}
+
+// Moves the modification time of path back by seconds.
+void age(const std::string& path, int seconds) {
+    const timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// A lock directory whose record does not show a dead holder is waited for as
+// ever, and so is one without a record that is younger than a few seconds
+// (its holder may still be writing it); removing it releases it. Without a
+// record and older, it was stranded by a holder killed on the way, and broken.
+TEST_F(PlinthNamedLock, OnlyARecordOfAGoneHolderOrAStrandedLockIsBroken) {
     const std::string path = lockPath("comlog");
     void* first = nullptr;  // makes the directory chain
     ASSERT_EQ(plinth::multi_thread_lock(path.c_str(), &first, 300), 0);
     plinth::multi_thread_unlock(first);
+    const std::string ownRecord =
+        std::to_string(getpid()) + " " + ownStartTime() + " " + ownPidNamespace() + "\n";
     struct Case {
         const char* what;
-        std::string record;  // none when empty
-        bool broken;
+        std::vector<std::pair<std::string, std::string>> files;  // name, content
+        int ageSeconds;
+        long broken;  // 0: not broken
     };
     const Case cases[] = {
-        {"no record", "", false},
-        {"a process id reused since", "1 999999999999 " + ownPidNamespace() + "\n", true},
-        {"a holder in another pid namespace", "999999 1 pid:[1]\n", false},
-        {"a record that does not parse", "holder\n", false},
+        {"no record", {}, 0, 0},
+        {"a process id reused since",
+         {{"holder", "1 999999999999 " + ownPidNamespace() + "\n"}},
+         0,
+         1},
+        {"a holder in another pid namespace", {{"holder", "999999 1 pid:[1]\n"}}, 0, 0},
+        {"a record that does not parse", {{"holder", "holder\n"}}, 60, 0},
+        {"the record of this live process, old", {{"holder", ownRecord}}, 60, 0},
+        {"no record, old", {}, 60, -1},
+        {"only the draft of a record, old", {{".holder.new", "12"}}, 60, -1},
+        {"no record and a file of someone else, old", {{"notes", "x"}}, 60, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
-        if (!c.record.empty()) std::ofstream(path + "/holder") << c.record;
+        for (const auto& [name, content] : c.files) std::ofstream(path + "/" + name) << content;
+        if (c.ageSeconds > 0) age(path, c.ageSeconds);
         void* handle = kUntouched;
         long broken = 0;
         const plinth::LockResult result =
             plinth::detail::lockNamed(path.c_str(), &handle, 300, &broken);
-        EXPECT_EQ(result, c.broken ? plinth::LockResult::kHeld : plinth::LockResult::kTimedOut);
-        EXPECT_EQ(broken != 0, c.broken);
+        EXPECT_EQ(result,
+                  c.broken != 0 ? plinth::LockResult::kHeld : plinth::LockResult::kTimedOut);
+        EXPECT_EQ(broken, c.broken);
         if (result == plinth::LockResult::kHeld) {
             plinth::multi_thread_unlock(handle);
         } else {
             EXPECT_EQ(handle, kUntouched);
-            std::remove((path + "/holder").c_str());
+            for (const auto& file : c.files) std::remove((path + "/" + file.first).c_str());
             ASSERT_EQ(rmdir(path.c_str()), 0);  // removing the directory releases it
             ASSERT_EQ(plinth::multi_thread_lock(path.c_str(), &handle, 300), 0);
             plinth::multi_thread_unlock(handle);
         }
         EXPECT_FALSE(isDirectory(path));
     }
+}
+
+std::vector<std::string> entriesOf(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// True when the file system under directory can refuse a rename onto an
+// existing name, which a lock needs to come into place with its record.
+bool renamesWithoutReplacing(const std::string& directory) {
+    const std::string from = directory + "/rename-probe-from";
+    const std::string to = directory + "/rename-probe-to";
+    if (mkdir(from.c_str(), 0700) != 0 || mkdir(to.c_str(), 0700) != 0) return false;
+    const bool refused =
+        renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0 &&
+        errno == EEXIST;
+    rmdir(from.c_str());
+    rmdir(to.c_str());
+    return refused;
+}
+
+// A process that takes and releases the lock in a loop is killed at random
+// moments, over and over: whatever it was doing, the next taker gets the lock
+// well within its time-out, and what the killed ones left beside the lock is
+// cleared once it is old.
+TEST_F(PlinthNamedLock, KillsOfATakeAndReleaseLoopNeverLeaveTheLockStuck) {
+    const std::string path = lockPath("SelectNodesByXpath");
+    void* first = nullptr;  // makes the directory chain
+    ASSERT_EQ(plinth::multi_thread_lock(path.c_str(), &first, 300), 0);
+    plinth::multi_thread_unlock(first);
+    const std::string locks = path.substr(0, path.rfind('/'));
+    if (!renamesWithoutReplacing(locks)) {
+        GTEST_SKIP() << "the file system of " << locks << " cannot rename without replacing";
+    }
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pauseMicroseconds(0, 1500);
+    constexpr unsigned int kTimeoutMs = 3000;
+    int killedWhileHeld = 0;
+    for (int kill_ = 0; kill_ < 200; ++kill_) {
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(started[0]);
+            alarm(30);
+            if (write(started[1], "x", 1) != 1) _exit(2);
+            for (;;) {
+                void* handle = nullptr;
+                if (plinth::multi_thread_lock(path.c_str(), &handle, kTimeoutMs) == 0) {
+                    plinth::multi_thread_unlock(handle);
+                }
+            }
+        }
+        close(started[1]);
+        char ignored;
+        ASSERT_EQ(read(started[0], &ignored, 1), 1);
+        close(started[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(pauseMicroseconds(random)));
+        ASSERT_EQ(kill(child, SIGKILL), 0);
+        ASSERT_EQ(waitpid(child, nullptr, 0), child);
+
+        void* handle = nullptr;
+        long broken = 0;
+        const Clock::time_point start = Clock::now();
+        ASSERT_EQ(plinth::detail::lockNamed(path.c_str(), &handle, kTimeoutMs, &broken),
+                  plinth::LockResult::kHeld)
+            << "after kill " << kill_;
+        EXPECT_LT(since(start), milliseconds(kTimeoutMs));
+        // Only a lock with the record of the killed child is broken.
+        EXPECT_TRUE(broken == 0 || broken == child) << broken;
+        if (broken == child) ++killedWhileHeld;
+        plinth::multi_thread_unlock(handle);
+    }
+    RecordProperty("killed_while_held", killedWhileHeld);
+
+    // Leftovers beside the lock go once old enough, at the next taking.
+    for (const std::string& name : entriesOf(locks)) age(locks + "/" + name, 10);
+    void* handle = nullptr;
+    ASSERT_EQ(plinth::multi_thread_lock(path.c_str(), &handle, kTimeoutMs), 0);
+    plinth::multi_thread_unlock(handle);
+    EXPECT_EQ(entriesOf(locks), std::vector<std::string>());
 }
 
 TEST(PlinthNamedLockResults, EveryResultHasAName) {

@@ -99,12 +99,6 @@ bool isRuntimeTypeDataOf(const std::string& name, const std::set<std::string>& c
     return false;
 }
 
-bool isMemberOf(const std::string& name, const std::set<std::string>& classes) {
-    for (const std::string& cls : classes)
-        if (name.rfind(cls + "::", 0) == 0) return true;
-    return false;
-}
-
 TEST(ExportedSymbols, EveryInterfaceNameIsExportedWithItsLinkage) {
     const Expected expected = readExpected();
     ASSERT_FALSE(expected.names.empty());
@@ -129,7 +123,6 @@ TEST(ExportedSymbols, NothingElseLeaks) {
     for (const Symbol& s : exportedSymbols()) {
         if (expected.names.count(s.demangled)) continue;
         if (isRuntimeTypeDataOf(s.demangled, expected.classes)) continue;
-        if (isMemberOf(s.demangled, expected.classes)) continue;
         ADD_FAILURE() << "unexpected export: " << s.demangled << " (" << s.raw << ")";
     }
 }

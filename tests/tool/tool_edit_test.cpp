@@ -132,6 +132,13 @@ TEST_F(ToolEditTest, FailedEditsLeaveTheFileAsItWas) {
          "zorvik: items.bin: \"//@id\" selects an attribute"},
         {{"set-attr", "items.bin", "/cmd", "bad name", "b"},
          "zorvik: items.bin: cannot set the attribute: error 1 (failure)"},
+        // Text XML cannot carry would leave a file that no longer loads.
+        {{"set-attr", "items.bin", "/cmd/copies", "k", "v\x02"},
+         "zorvik: items.bin: cannot set the attribute"},
+        {{"set-attr", "items.bin", "/cmd/copies", "p:", "v"},
+         "zorvik: items.bin: cannot set the attribute"},
+        {{"set", "items.bin", "/cmd/copies", "\xef\xbf\xbe"}, "zorvik: items.bin: cannot set"},
+        {{"set", "items.bin", "//item[1]/@id", "\x1b[0m"}, "zorvik: items.bin: cannot set"},
         {{"set", "items.bin", "/cmd/copies", "3", "-o", "file/x.bin"},
          "zorvik: file/x.bin: cannot write: Not a directory"},
         {{"set", "open.bin", "/cmd", "x"},

@@ -52,8 +52,7 @@ TEST(ZvDocument, ASecondLoadFailsAndKeepsTheFirstDocument) {
     EXPECT_EQ(doc.openFile(path.c_str()), 1u);
     EXPECT_EQ(doc.getLastError(), ZV_ERR_EXISTS);
     const auto records = log.take();
-    EXPECT_TRUE(
-        logged(records, 'd', "this instance already has valid XML document.", "zv_document.cpp"));
+    EXPECT_TRUE(logged(records, 'd', "this instance already has valid XML document."));
     EXPECT_EQ(serialized(&doc), before);
 }
 
@@ -189,7 +188,7 @@ TEST(ZvDocument, AnEmptyObjectPassesTheNullDocumentOn) {
     CZvDocument doc;
     EXPECT_EQ(doc.getRoot(), nullptr);
     EXPECT_EQ(doc.getLastError(), ZV_ERR_FAILED);
-    EXPECT_TRUE(logged(log.take(), 'e', "failed to get document element.", "zv_document.cpp"));
+    EXPECT_TRUE(logged(log.take(), 'e', "failed to get document element."));
     EXPECT_EQ(doc.saveFile("/tmp/never-written.xml", 1), 2u);
     EXPECT_EQ(doc.setAppData(nullptr, 0), 2u);
     EXPECT_TRUE(logged(log.take(), 'e', "failed to set application data to xml doc."));

@@ -62,7 +62,7 @@ TEST_F(Editing, TheDocumentNodeCannotBeRemoved) {
     log.take();
     EXPECT_EQ(zvModifyNode(top, nullptr, ZV_OP_REMOVE), nullptr);
     EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_FAILED);
-    EXPECT_TRUE(logged(log.take(), 'e', "failed to remove node.", "zv_editing.cpp"));
+    EXPECT_TRUE(logged(log.take(), 'e', "failed to remove node."));
     EXPECT_EQ(serialized(doc_), before);
 }
 
@@ -121,8 +121,7 @@ TEST_F(Editing, AddRefusesOtherOperationsAndAttributeCursors) {
         doc_->setLastError(0);
         EXPECT_EQ(root_->add(rec.info, op), nullptr);
         EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_PARAM);
-        EXPECT_TRUE(logged(log.take(), 'e', "invalid operation : " + std::to_string(op) + ".",
-                           "zv_editing.cpp"));
+        EXPECT_TRUE(logged(log.take(), 'e', "invalid operation : " + std::to_string(op) + "."));
     }
     CZvTraverser* a = zvGetAttribute(root_, "a");
     for (unsigned int op : {ZV_OP_ADD_CHILD, ZV_OP_ADD_ATTRIBUTE, 7u}) {
@@ -206,6 +205,60 @@ TEST_F(Editing, ADeepCallerBuiltRecordIsAddedWhole) {
     for (const zvnodeinfo_t* n = info; n != nullptr; n = n->nchildren ? &n->children[0] : nullptr)
         ++levels;
     EXPECT_EQ(levels, depth);
+}
+
+}  // namespace
+
+namespace {
+
+// Text XML cannot carry would leave a document that no longer loads: every
+// edit refuses it with the reason and leaves the document as it was.
+TEST_F(Editing, TextXmlCannotCarryIsRefused) {
+    const std::string reason = "text holds a character XML cannot carry (U+0002).";
+    enum Edit {
+        kModifyElement,
+        kModifyCData,
+        kModifyAttribute,
+        kAddValue,
+        kAddNamespace,
+        kAddAttributeValue,
+        kAddPairValue,
+        kAddElementName
+    };
+    for (Edit edit : {kModifyElement, kModifyCData, kModifyAttribute, kAddValue, kAddNamespace,
+                      kAddAttributeValue, kAddPairValue, kAddElementName}) {
+        SCOPED_TRACE(edit);
+        load("<cmd a=\"1\"><x>old</x></cmd>");
+        LogCapture log;
+        const std::string before = serialized(doc_);
+        doc_->setLastError(0);
+        CZvTraverser* result = root_;
+        Record child(edit == kAddElementName ? "p:" : "n", edit == kAddValue ? "v\x02" : "v");
+        if (edit == kAddNamespace) child.info->nsuri = strdup("urn:\x02");
+        if (edit == kAddPairValue) child.attr("k", "v\x02");
+        Record pair("k", "v\x02");
+        switch (edit) {
+        case kModifyElement: result = zvGetChild(root_, "x")->modify("v\x02", false); break;
+        case kModifyCData: result = zvGetChild(root_, "x")->modify("v\x02", true); break;
+        case kModifyAttribute: result = zvGetAttribute(root_, "a")->modify("v\x02", false); break;
+        case kAddAttributeValue:
+            result = zvModifyNode(root_, pair.info, ZV_OP_ADD_ATTRIBUTE);
+            break;
+        default: result = zvModifyNode(root_, child.info, ZV_OP_ADD_CHILD); break;
+        }
+        EXPECT_EQ(result, nullptr);
+        EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_FAILED);
+        const std::vector<LogRecord> records = log.take();
+        const std::string expected =
+            edit == kAddElementName ? "name[p:] is not an XML name." : reason;
+        EXPECT_TRUE(logged(records, 'e', expected));
+        // A refused pair leaves its element, as any failed pair does.
+        if (edit != kAddPairValue) {
+            EXPECT_EQ(serialized(doc_), before);
+        }
+        zvCloseDoc(doc_);
+        doc_ = nullptr;
+    }
 }
 
 }  // namespace

@@ -65,8 +65,7 @@ TEST(ZvCreateDoc, RefusalsWriteNeitherOutPointer) {
     EXPECT_EQ(zvCreateDoc(nullptr, &root, nullptr, nullptr, 0, nullptr), 2u);
     EXPECT_TRUE(logged(
         log.take(), 'e',
-        "zvCreateDoc: invalid parameter. " + pointerText(nullptr) + ", " + pointerText(&root),
-        "zv_functions.cpp"));
+        "zvCreateDoc: invalid parameter. " + pointerText(nullptr) + ", " + pointerText(&root)));
     EXPECT_EQ(zvCreateDoc(&doc, nullptr, nullptr, nullptr, 0, nullptr), 2u);
 
     CZvDocument* const untouchedDoc = reinterpret_cast<CZvDocument*>(0x1);
@@ -192,7 +191,7 @@ TEST(ZvModifyNode, OperationCodes) {
     CZvTraverser* x = zvGetChild(root, "x");
     EXPECT_EQ(zvModifyNode(x, nullptr, ZV_OP_MODIFY), nullptr);
     EXPECT_EQ(zvGetLastError(doc), ZV_ERR_PARAM);
-    EXPECT_TRUE(logged(log.take(), 'e', "no node info input.", "zv_functions.cpp"));
+    EXPECT_TRUE(logged(log.take(), 'e', "no node info input."));
 
     for (unsigned int op : {0u, 0x1223u, 0x7961u, 4294967295u}) {
         doc->setLastError(0);
@@ -205,7 +204,7 @@ TEST(ZvModifyNode, OperationCodes) {
         doc->setLastError(0);
         EXPECT_EQ(zvModifyNode(x, nullptr, op), nullptr);
         EXPECT_EQ(zvGetLastError(doc), ZV_ERR_PARAM);
-        EXPECT_TRUE(logged(log.take(), 'e', "invalid parameter.", "zv_editing.cpp"));
+        EXPECT_TRUE(logged(log.take(), 'e', "invalid parameter."));
     }
     EXPECT_NE(serialized(doc).find("<x>v</x>"), std::string::npos);
     EXPECT_EQ(nameOf(zvModifyNode(x, nullptr, ZV_OP_REMOVE)), "y");

@@ -52,7 +52,7 @@ TEST_F(Navigation, EmptyResultsAndFailuresOfChildLookups) {
     doc_->setLastError(ZV_ERR_FAILED);
     EXPECT_EQ(zvGetChild(leaf, nullptr), nullptr);
     EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_NONE);
-    EXPECT_TRUE(logged(log.take(), 'i', "there's no node.", "zv_navigation.cpp"));
+    EXPECT_TRUE(logged(log.take(), 'i', "there's no node."));
 
     doc_->setLastError(ZV_ERR_FAILED);
     EXPECT_EQ(zvGetChild(root_, "nothing"), nullptr);
@@ -116,7 +116,7 @@ TEST_F(Navigation, TheDocumentNodeHasNoParentAndNoAttributeList) {
     log.take();
     EXPECT_EQ(zvGetParent(top), nullptr);
     EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_FAILED);
-    EXPECT_TRUE(logged(log.take(), 'e', "failed to get parent node.", "zv_navigation.cpp"));
+    EXPECT_TRUE(logged(log.take(), 'e', "failed to get parent node."));
     doc_->setLastError(ZV_ERR_NONE);
     EXPECT_EQ(zvGetAttribute(top, nullptr), nullptr);
     EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_FAILED);

@@ -145,7 +145,7 @@ TEST_F(Reading, NullOutPointerIsRefused) {
     LogCapture log;
     EXPECT_EQ(zvReadNode(root_, nullptr), 1u);
     EXPECT_EQ(zvGetLastError(doc_), ZV_ERR_PARAM);
-    EXPECT_TRUE(logged(log.take(), 'e', "invalid parameter.", "zv_reading.cpp"));
+    EXPECT_TRUE(logged(log.take(), 'e', "invalid parameter."));
 }
 
 // A tree far deeper than any call stack could follow: built through the

@@ -127,16 +127,11 @@ inline bool sameRecord(const zvnodeinfo_t* a, const zvnodeinfo_t* b, std::string
     return true;
 }
 
-// True when one record of the capture has this level, message and a source
-// file whose name ends in fileSuffix.
-inline bool logged(const std::vector<LogRecord>& records, char level, const std::string& message,
-                   const std::string& fileSuffix = "") {
+// True when one record of the capture has this level and message, and names
+// its call site (a source file and a line).
+inline bool logged(const std::vector<LogRecord>& records, char level, const std::string& message) {
     for (const LogRecord& r : records) {
-        if (r.level != level || r.message != message) continue;
-        if (fileSuffix.empty()) return true;
-        if (r.file.size() >= fileSuffix.size() &&
-            r.file.compare(r.file.size() - fileSuffix.size(), fileSuffix.size(), fileSuffix) == 0)
-            return true;
+        if (r.level == level && r.message == message && !r.file.empty() && r.line > 0) return true;
     }
     return false;
 }

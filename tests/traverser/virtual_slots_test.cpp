@@ -308,4 +308,68 @@ TEST_F(Slots, ASetFailureOfAPairStopsTheSubtree) {
     EXPECT_NE(after, before);
 }
 
+// A cursor whose addAttribute decides per name how it answers, to show that
+// add goes by the status each call returns.
+class PairCursor : public CZvTraverser {
+public:
+    using CZvTraverser::CZvTraverser;
+    CZvTraverser* addAttribute(const char* name, const char* value) override {
+        const std::string n = name;
+        if (n == "hidden") {  // set, but no cursor on it
+            SetAttribute(m_node, name, value);
+            setLastError(ZV_ERR_NONE);
+            return nullptr;
+        }
+        if (n == "refused") {  // not set, and says so
+            setLastError(ZV_ERR_PARAM);
+            return nullptr;
+        }
+        if (n == "silent") return nullptr;  // not set, without a word
+        return CZvTraverser::addAttribute(name, value);
+    }
+};
+
+class PairDocument : public CZvDocument {
+public:
+    CZvTraverser* newTraverser(void* node) override {
+        if (node == nullptr) return nullptr;
+        CZvTraverser* cursor = new PairCursor(*this, node);
+        m_traversers.insert(cursor);
+        return cursor;
+    }
+};
+
+TEST(AddAttributeStatus, AddGoesByWhatEachPairCallReturns) {
+    const struct {
+        const char* pair;
+        bool added;              // the whole record, its child included
+        unsigned int lastError;  // after add
+    } cases[] = {
+        {"plain", true, ZV_ERR_NONE},
+        {"xmlns:p", true, ZV_ERR_NONE},  // set; the lookup cannot select a declaration
+        {"hidden", true, ZV_ERR_NONE},
+        {"refused", false, ZV_ERR_PARAM},
+        {"silent", false, ZV_ERR_FAILED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pair);
+        PairDocument doc;
+        const std::string xml = "<cmd></cmd>";
+        ASSERT_EQ(
+            doc.create(reinterpret_cast<const unsigned char*>(xml.data()), xml.size(), nullptr),
+            0u);
+        Record rec("n");
+        rec.attr(c.pair, "urn:v").attr("after", "1");
+        Record::appendChild(rec.info, "child", nullptr);
+        // A stale "empty result" from an earlier call must not pass for a set pair.
+        doc.setLastError(ZV_ERR_NONE);
+        CZvTraverser* added = doc.getRoot()->add(rec.info, ZV_OP_ADD_CHILD);
+        EXPECT_EQ(added != nullptr, c.added);
+        EXPECT_EQ(doc.getLastError(), c.lastError);
+        const std::string text = serialized(&doc);
+        EXPECT_EQ(text.find("after=\"1\"") != std::string::npos, c.added) << text;
+        EXPECT_EQ(text.find("<child>") != std::string::npos, c.added) << text;
+    }
+}
+
 }  // namespace

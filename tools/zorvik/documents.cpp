@@ -36,13 +36,14 @@ DocumentPtr loadBytes(Tool& tool, const std::string& name, const Bytes& bytes, I
     }
     tool.log.takeFailures();
     unsigned int code = 0;
-    DocumentPtr document(
-        CreateDocByBin(bytesOf(bytes), bytes.size(), form == InputForm::kContainer ? 1 : 0, &code));
+    DocumentPtr document(CreateDocByBin(
+        bytesOf(bytes), bytes.size(),
+        form == InputForm::kContainer ? ZORVIK_KIND_CONTAINER : ZORVIK_KIND_XML_TEXT, &code));
     if (!document) {
         std::string what = form == InputForm::kContainer ? "cannot load as a container"
                                                          : "cannot load as XML text";
         // The commonest cause, which the library's records do not name.
-        if (form == InputForm::kContainer && code == 1 &&
+        if (form == InputForm::kContainer && code == ZORVIK_FAILED &&
             findApplicationData(bytesOf(bytes), bytes.size()) == 0)
             what = "not a container: no \"</cmd>\" in it (the root must be cmd, and not <cmd/>)";
         tool.failWithCode(inputName(name), what, code);

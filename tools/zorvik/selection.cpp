@@ -31,7 +31,7 @@ Selected selectNodes(Tool& tool, const std::string& name, void* document, const 
     tool.log.takeFailures();
     unsigned long count = 0;
     unsigned int code = SelectNodes(document, xpath.c_str(), nullptr, 0, &count);
-    if (code == 4) return Selected::kNothing;
+    if (code == ZORVIK_NO_MATCH) return Selected::kNothing;
     if (code == 0) {
         std::vector<void*> handles(count, nullptr);
         code = SelectNodes(document, xpath.c_str(), handles.data(), count, &count);

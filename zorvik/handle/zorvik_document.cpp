@@ -45,7 +45,7 @@ struct SplitInput {
 };
 
 unsigned int splitInput(const unsigned char* bytes, unsigned long size, int kind, SplitInput& in) {
-    if (kind != 1) {
+    if (kind != ZORVIK_KIND_CONTAINER) {
         in.xml = zorvik::copyAsText(bytes, size);
         return in.xml != nullptr ? zorvik::kOk : zorvik::kFailed;
     }

@@ -45,7 +45,7 @@ unsigned int CZvDocument::create(const unsigned char* pBytes, unsigned long size
     if (pBytes == nullptr && size == 0) {
         doc = CreateNewDoc(pszRootName != nullptr ? pszRootName : "root", nullptr, nullptr, &code);
     } else {
-        doc = CreateDocByBin(pBytes, size, 1, &code);
+        doc = CreateDocByBin(pBytes, size, ZORVIK_KIND_CONTAINER, &code);
     }
     if (doc == nullptr) {
         setLastError(ZV_ERR_FAILED);

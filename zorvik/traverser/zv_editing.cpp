@@ -9,16 +9,9 @@
 #include "common_api.h"
 #include "zorvik/zorvik.hpp"
 #include "zorvik/zv_traverser.hpp"
-#include "zorvik/traverser/xml_name.h"
+#include "plinth/xml_chars.h"
 
 namespace {
-
-// Whether the last addAttribute on this thread set its attribute. A pair of a
-// subtree is judged by that, not by the lookup that follows: the lookup cannot
-// select a namespace declaration ("xmlns:p") or a name whose prefix is not
-// declared yet, though SetAttribute took the pair.
-enum class AttributeSet { kUnknown, kSet, kNotSet };
-thread_local AttributeSet lastAttributeSet = AttributeSet::kUnknown;
 
 const char* printable(const char* text) { return text != nullptr ? text : "(null)"; }
 
@@ -83,10 +76,9 @@ CZvTraverser* CZvTraverser::remove() {
 }
 
 CZvTraverser* CZvTraverser::addAttribute(const char* pszName, const char* pszValue) {
-    lastAttributeSet = AttributeSet::kNotSet;
     // The name becomes an XPath step below: anything but an XML name could
     // select other nodes.
-    if (!isXmlName(pszName)) {
+    if (!plinth::detail::isXmlName(pszName)) {
         ZV_LOG('e', 0, "invalid attribute name[%s].", printable(pszName));
         setLastError(ZV_ERR_PARAM);
         return nullptr;
@@ -100,8 +92,11 @@ CZvTraverser* CZvTraverser::addAttribute(const char* pszName, const char* pszVal
         setLastError(ZV_ERR_FAILED);
         return nullptr;
     }
-    lastAttributeSet = AttributeSet::kSet;
-    return getAttribute(name);
+    CZvTraverser* attribute = getAttribute(name);
+    // The pair is set: a lookup that cannot select it (a namespace declaration
+    // such as "xmlns:p", a prefix not declared yet) is an empty result.
+    if (attribute == nullptr && m_owner.getLastError() == ZV_ERR_FAILED) setLastError(ZV_ERR_NONE);
+    return attribute;
 }
 
 CZvTraverser* CZvTraverser::add(const zvnodeinfo_t* pInfo, unsigned int operation) {
@@ -158,9 +153,14 @@ CZvTraverser* CZvTraverser::add(const zvnodeinfo_t* pInfo, unsigned int operatio
             if (cursor == nullptr) return nullptr;
             if (top == nullptr) top = cursor;
             for (unsigned long i = 0; i < info->nattrs; ++i) {
-                lastAttributeSet = AttributeSet::kUnknown;
-                if (cursor->addAttribute(info->attrs[i].name, info->attrs[i].value) == nullptr &&
-                    lastAttributeSet != AttributeSet::kSet)
+                // Each pair's status is what its call returns: a cursor, or
+                // null with ZV_ERR_NONE when the pair is set without a cursor
+                // on it. An override that fails without a word has failed.
+                const unsigned int before = m_owner.getLastError();
+                setLastError(ZV_ERR_FAILED);
+                if (cursor->addAttribute(info->attrs[i].name, info->attrs[i].value) != nullptr)
+                    setLastError(before);
+                else if (m_owner.getLastError() != ZV_ERR_NONE)
                     return nullptr;
             }
             for (unsigned long i = info->nchildren; i-- > 0;)

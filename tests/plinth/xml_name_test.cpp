@@ -1,9 +1,11 @@
 // Which attribute names pass as XML names.
 #include <gtest/gtest.h>
 
-#include "zorvik/traverser/xml_name.h"
+#include "plinth/xml_chars.h"
 
 namespace {
+
+using plinth::detail::isXmlName;
 
 TEST(XmlName, NameProduction) {
     const struct {
