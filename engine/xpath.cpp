@@ -65,7 +65,8 @@ void registerNamespaces(xmlXPathContextPtr context, const Node& node,
             // The nearest declaration of a prefix wins.
             if (prefix.empty() || xmlXPathNsLookup(context, xml(prefix)) != nullptr) continue;
             xmlXPathRegisterNs(context, xml(prefix),
-                               xml(static_cast<const LeafNode*>(declaration)->value()));
+                               reinterpret_cast<const xmlChar*>(
+                                   static_cast<const LeafNode*>(declaration)->valueCString()));
         }
     }
 }

@@ -201,7 +201,7 @@ const xmlChar* XPathView::name(const char* text, size_t length) {
     return interned;
 }
 
-xmlChar* XPathView::copy(const std::string& text) {
+xmlChar* XPathView::copy(std::string_view text) {
     return reinterpret_cast<xmlChar*>(arena_.copy(text.data(), text.size()));
 }
 
@@ -237,7 +237,9 @@ xmlNodePtr XPathView::mirrorElement(Element& element, xmlNodePtr parent, bool de
         for (const Node* declaration : element.namespaces()) {
             const std::string& prefix = *declaration->name();
             // xmlNewNs refuses the reserved prefix "xml", which needs no declaration.
-            xmlNewNs(view, xml(static_cast<const LeafNode*>(declaration)->value()),
+            xmlNewNs(view,
+                     reinterpret_cast<const xmlChar*>(
+                         static_cast<const LeafNode*>(declaration)->valueCString()),
                      prefix.empty() ? nullptr : xml(prefix));
         }
     }
@@ -262,7 +264,8 @@ void XPathView::mirrorAttributes(Element& element, xmlNodePtr view, bool declara
                                            declarationsInScope)
                           : nullptr;
         const size_t local = ns != nullptr ? split + 1 : 0;
-        const std::string& value = static_cast<const LeafNode*>(attribute)->value();
+        const LeafNode& valued = *static_cast<const LeafNode*>(attribute);
+        const std::string_view value = valued.value();
         auto* shown = static_cast<ShownAttribute*>(arena_.zeroed(sizeof(ShownAttribute)));
         xmlAttrPtr mirrored = &shown->view;
         mirrored->type = XML_ATTRIBUTE_NODE;
@@ -289,12 +292,13 @@ void XPathView::mirrorAttributes(Element& element, xmlNodePtr view, bool declara
         shown->order = shown_++;
         // As libxml2 does for the attributes it makes: xml:id is an ID.
         if (xmlIsID(document_, view, mirrored) == 1)
-            xmlAddID(nullptr, document_, xml(value), mirrored);
+            xmlAddID(nullptr, document_, reinterpret_cast<const xmlChar*>(valued.valueCString()),
+                     mirrored);
     }
 }
 
 xmlNodePtr XPathView::mirrorLeaf(LeafNode& leaf) {
-    const std::string& value = leaf.value();
+    const std::string_view value = leaf.value();
     auto* shown = static_cast<Shown*>(arena_.zeroed(sizeof(Shown)));
     xmlNodePtr view = &shown->view;
     switch (leaf.kind()) {

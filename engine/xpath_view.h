@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/node.h"
@@ -62,7 +63,7 @@ private:
     void attach(xmlNodePtr parent, xmlNodePtr child, const Node& node) noexcept;
     const xmlChar* name(const char* text, size_t length);
     const xmlChar* name(const std::string& text) { return name(text.data(), text.size()); }
-    xmlChar* copy(const std::string& text);
+    xmlChar* copy(std::string_view text);
     xmlNodePtr* childrenOf(xmlNodePtr parent) const noexcept;
     struct Shown;
     struct ShownAttribute;
