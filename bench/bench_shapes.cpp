@@ -6,8 +6,10 @@
 //   First: the same calls on documents just loaded, never written before
 //          (the loads not timed), vs the same save of trees just read;
 //   Heap:  what the loaded document holds vs libxml2's tree of the same text,
-//          and the peak while loading, counted by this program's allocator.
-// Prints, after the usual table, each ratio with its target.
+//          and the peak while loading, counted by this program's allocator;
+//   Delete: DeleteDoc vs xmlFreeDoc of documents just loaded (the loads not timed).
+// Every timed region pays for its own frees (fair_timing.h). Prints, after
+// the usual table, each ratio with its target.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "fair_timing.h"
 #include "zorvik/zorvik.h"
 
 // ---- a counting allocator: every allocation of the process passes here, and
@@ -194,6 +197,7 @@ void loadWithZorvik(benchmark::State& state, const Input* in) {
         void* doc = CreateDocByBin(in->bytes.data(), in->bytes.size(), 1, &code);
         if (doc == nullptr) state.SkipWithError("CreateDocByBin failed");
         DeleteDoc(doc);
+        fair_timing::settleHeap();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in->bytes.size()));
 }
@@ -203,6 +207,7 @@ void loadWithLibxml2(benchmark::State& state, const Input* in) {
         xmlDocPtr doc = readWithLibxml2(*in);
         if (doc == nullptr) state.SkipWithError("xmlReadMemory failed");
         xmlFreeDoc(doc);
+        fair_timing::settleHeap();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in->xml.size()));
 }
@@ -227,7 +232,10 @@ void writeWithZorvik(benchmark::State& state, const Input* in) {
         return;
     }
     unsigned long size = 0;
-    for (auto _ : state) size = writeOnce(state, doc);
+    for (auto _ : state) {
+        size = writeOnce(state, doc);
+        fair_timing::settleHeap();
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
     DeleteDoc(doc);
 }
@@ -245,10 +253,12 @@ void firstWriteWithZorvik(benchmark::State& state, const Input* in) {
         state.PauseTiming();
         unsigned int code = 0;
         for (void*& doc : docs) doc = CreateDocByBin(in->bytes.data(), in->bytes.size(), 1, &code);
+        fair_timing::settleHeap();
         state.ResumeTiming();
         for (void* doc : docs) size = writeOnce(state, doc);
         state.PauseTiming();
         for (void* doc : docs) DeleteDoc(doc);
+        fair_timing::settleHeap();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * docs.size() * size));
@@ -272,19 +282,53 @@ void firstWriteWithLibxml2(benchmark::State& state, const Input* in) {
     for (auto _ : state) {
         state.PauseTiming();
         for (xmlDocPtr& doc : docs) doc = readWithLibxml2(*in);
+        fair_timing::settleHeap();
         state.ResumeTiming();
         for (xmlDocPtr doc : docs) written = saveWithLibxml2(doc);
         state.PauseTiming();
         for (xmlDocPtr doc : docs) xmlFreeDoc(doc);
+        fair_timing::settleHeap();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * docs.size() * written));
 }
 
+// Freeing a document just loaded: DeleteDoc against xmlFreeDoc, in the same
+// batches as the first write; the loads are not timed.
+void deleteWithZorvik(benchmark::State& state, const Input* in) {
+    std::vector<void*> docs(firstWriteBatch(*in));
+    for (auto _ : state) {
+        state.PauseTiming();
+        unsigned int code = 0;
+        for (void*& doc : docs) doc = CreateDocByBin(in->bytes.data(), in->bytes.size(), 1, &code);
+        fair_timing::settleHeap();
+        state.ResumeTiming();
+        for (void* doc : docs) DeleteDoc(doc);
+        fair_timing::settleHeap();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * docs.size()));
+}
+
+void deleteWithLibxml2(benchmark::State& state, const Input* in) {
+    std::vector<xmlDocPtr> docs(firstWriteBatch(*in));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (xmlDocPtr& doc : docs) doc = readWithLibxml2(*in);
+        fair_timing::settleHeap();
+        state.ResumeTiming();
+        for (xmlDocPtr doc : docs) xmlFreeDoc(doc);
+        fair_timing::settleHeap();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * docs.size()));
+}
+
 void writeWithLibxml2(benchmark::State& state, const Input* in) {
     xmlDocPtr doc = readWithLibxml2(*in);
     size_t written = 0;
-    for (auto _ : state) written = saveWithLibxml2(doc);
+    for (auto _ : state) {
+        written = saveWithLibxml2(doc);
+        fair_timing::settleHeap();
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
     xmlFreeDoc(doc);
 }
@@ -324,9 +368,22 @@ HeapPair measureHeap(const Input& in) {
     return pair;
 }
 
-constexpr double kLoadTarget = 1.0;
-constexpr double kWriteTarget = 0.7;
-constexpr double kHeapTarget = 0.8;
+struct Targets {
+    double load = 1.0;
+    double write = 0.7;
+    double heap = 0.8;
+    double remove = 1.0;  // DeleteDoc / xmlFreeDoc
+};
+
+// Mixed content is held to more: its text is what callers read most.
+Targets targetsFor(const Shape& shape) {
+    Targets targets;
+    if (std::strncmp(shape.name, "mixed", 5) == 0) {
+        targets.load = 0.8;
+        targets.heap = 0.6;
+    }
+    return targets;
+}
 
 // Prints, after the usual table, each zorvik/libxml2 pair with its ratio; of
 // the repetitions, the fastest run, the least disturbed by other load, in the
@@ -351,17 +408,20 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const auto& [name, fastest] : fastestOf_) timeOf_[name] = fastest;
-        std::printf("\n%-20s %-5s %9s %9s %9s %9s %9s %9s\n", "shape", "size", "load", "write",
-                    "first", "heap", "peak", "targets");
-        std::printf("%-20s %-5s %9.2f %9.2f %9.2f %9.2f %9s\n", "(target, at most)", "",
-                    kLoadTarget, kWriteTarget, kWriteTarget, kHeapTarget, "-");
+        std::printf("\n%-20s %-5s %9s %9s %9s %9s %9s %9s %9s\n", "shape", "size", "load",
+                    "write", "first", "heap", "peak", "delete", "targets");
         int missed = 0;
         for (const Shape& shape : kShapes) {
+            const Targets targets = targetsFor(shape);
+            std::printf("%-20s %-5s %8.2fx %8.2fx %8.2fx %8.2fx %9s %8.2fx\n", shape.name,
+                        "goal", targets.load, targets.write, targets.write, targets.heap, "-",
+                        targets.remove);
             for (const auto& [label, size] : kSizes) {
                 const std::string key = std::string(shape.name) + "/" + label;
                 const double load = ratio("Load/" + key);
                 const double write = ratio("Write/" + key);
                 const double first = ratio("FirstWrite/" + key);
+                const double remove = ratio("Delete/" + key);
                 const auto heap = heaps_.find(key);
                 const double held =
                     heap != heaps_.end() && heap->second.libxml2.held > 0
@@ -372,15 +432,16 @@ public:
                         ? double(heap->second.zorvik.peak) / double(heap->second.libxml2.peak)
                         : -1;
                 std::string verdict;
-                if (load > kLoadTarget) verdict += " load";
-                if (write > kWriteTarget) verdict += " write";
-                if (first > kWriteTarget) verdict += " first";
-                if (held > kHeapTarget) verdict += " heap";
+                if (load > targets.load) verdict += " load";
+                if (write > targets.write) verdict += " write";
+                if (first > targets.write) verdict += " first";
+                if (held > targets.heap) verdict += " heap";
+                if (remove > targets.remove) verdict += " delete";
                 if (!verdict.empty()) ++missed;
-                std::printf("%-20s %-5s %9s %9s %9s %9s %9s  %s\n", shape.name, label,
+                std::printf("%-20s %-5s %9s %9s %9s %9s %9s %9s  %s\n", shape.name, label,
                             shown(load, 2).c_str(), shown(write, 2).c_str(),
                             shown(first, 2).c_str(), shown(held, 3).c_str(),
-                            shown(peakRatio, 2).c_str(),
+                            shown(peakRatio, 2).c_str(), shown(remove, 2).c_str(),
                             verdict.empty() ? "met" : ("MISSED:" + verdict).c_str());
             }
         }
@@ -389,7 +450,8 @@ public:
             "formatted xmlSaveToBuffer;\nfirst: the same on a document just loaded / the same "
             "save of a tree just read;\nheap: held by the loaded document / libxml2's tree; peak: "
             "highest heap during "
-            "the load (no target).\n");
+            "the load (no target);\ndelete: DeleteDoc / xmlFreeDoc of documents just loaded.\n"
+            "Every timed region pays for its own frees (bench/fair_timing.h).\n");
         std::printf("%d of %zu shape sizes miss a target.\n", missed,
                     std::size(kShapes) * std::size(kSizes));
     }
@@ -450,7 +512,9 @@ int main(int argc, char** argv) {
                                                   {"Write/%s/zorvik", writeWithZorvik},
                                                   {"FirstWrite/%s/zorvik", firstWriteWithZorvik},
                                                   {"FirstWrite/%s/libxml2", firstWriteWithLibxml2},
-                                                  {"Write/%s/libxml2", writeWithLibxml2}};
+                                                  {"Write/%s/libxml2", writeWithLibxml2},
+                                                  {"Delete/%s/zorvik", deleteWithZorvik},
+                                                  {"Delete/%s/libxml2", deleteWithLibxml2}};
     for (const Shape& shape : kShapes) {
         for (const auto& [label, size] : kSizes) {
             inputs.push_back(makeInput(size, shape.prolog, shape.rootStart, shape.unit));

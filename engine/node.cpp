@@ -19,10 +19,12 @@
 #if __has_include(<valgrind/memcheck.h>)
 #include <valgrind/memcheck.h>
 #define ZORVIK_NODE_RETIRED_VALGRIND(at, size) VALGRIND_MAKE_MEM_NOACCESS(at, size)
+#define ZORVIK_NODE_UNDER_VALGRIND() (RUNNING_ON_VALGRIND != 0)
 #endif
 #endif
 #ifndef ZORVIK_NODE_RETIRED_VALGRIND
 #define ZORVIK_NODE_RETIRED_VALGRIND(at, size) ((void)(at), (void)(size))
+#define ZORVIK_NODE_UNDER_VALGRIND() false
 #endif
 #if defined(__SANITIZE_ADDRESS__)
 #define ZORVIK_NODE_RETIRE_ASAN 1
@@ -34,8 +36,10 @@
 #ifdef ZORVIK_NODE_RETIRE_ASAN
 #include <sanitizer/asan_interface.h>
 #define ZORVIK_NODE_RETIRED_ASAN(at, size) ASAN_POISON_MEMORY_REGION(at, size)
+#define ZORVIK_NODE_CHECKED_BUILD true
 #else
 #define ZORVIK_NODE_RETIRED_ASAN(at, size) ((void)(at), (void)(size))
+#define ZORVIK_NODE_CHECKED_BUILD false
 #endif
 
 namespace zorvik {
@@ -83,23 +87,24 @@ void freeBlock(Node** slots) noexcept {
     std::free(reinterpret_cast<unsigned char*>(slots) - kBlockHeader);
 }
 
-// Room for two at first spares the growth steps to there without the heap
-// of unused slots that a larger start leaves in every such parent.
-constexpr size_t kFirstBlockCapacity = 2;
+// Room for four at first: elements of mixed content and items of three
+// children are made with one block, at 16 bytes more in parents of two.
+constexpr size_t kFirstBlockCapacity = 4;
 
 }  // namespace
 
-// An element fits a 96-byte heap chunk, a text node an 80-byte one.
+// An element fits a 96-byte heap chunk, a text node a 64-byte one.
 static_assert(sizeof(void*) != 8 || sizeof(Element) <= 88, "an element grew");
-static_assert(sizeof(void*) != 8 || sizeof(LeafNode) <= 72, "a text node grew");
+static_assert(sizeof(void*) != 8 || sizeof(LeafNode) <= 48, "a text node grew");
 
 long liveNodeCount() noexcept { return liveNodes.load(std::memory_order_relaxed); }
 
+void countNodesMade(long count) noexcept { liveNodes.fetch_add(count, std::memory_order_relaxed); }
+
 // ---- Node
 
-Node::Node(Kind kind, bool cdata) noexcept : kind_(kind), cdata_(cdata) {
-    liveNodes.fetch_add(1, std::memory_order_relaxed);
-}
+// Counted alive where they are placed (placeNew, Document::make).
+Node::Node(Kind kind, bool cdata) noexcept : kind_(kind), cdata_(cdata) {}
 
 // Nodes die only in release, which counts them all at once.
 Node::~Node() = default;
@@ -107,6 +112,8 @@ Node::~Node() = default;
 void Node::release() noexcept {
     assert(references_ > 0 && "a node released more often than retained");
     if (--references_ != 0) return;
+    // Looked at once per release: the room is marked only for a checker.
+    const bool marksRetired = ZORVIK_NODE_CHECKED_BUILD || ZORVIK_NODE_UNDER_VALGRIND();
     parent_ = nullptr;
     Node* pending = this;
     long died = 0;
@@ -117,17 +124,18 @@ void Node::release() noexcept {
         Node* dying = pending;
         pending = dying->parent_;
         dying->parent_ = nullptr;
-        dying->releaseOwned(pending);
         const NodeSlab::Offset offset = dying->slabOffset_;
         if (offset == 0) {
-            dying->~Node();
+            tearDown(dying, pending);
             ::operator delete(dying);
         } else {
             void* const itsBlock = NodeSlab::blockOf(dying, offset);
-            const size_t size = placedSize(dying->kind_);
-            dying->~Node();
-            ZORVIK_NODE_RETIRED_ASAN(dying, size);
-            ZORVIK_NODE_RETIRED_VALGRIND(dying, size);
+            const size_t size = marksRetired ? dying->placedBytes() : 0;
+            tearDown(dying, pending);
+            if (marksRetired) {
+                ZORVIK_NODE_RETIRED_ASAN(dying, size);
+                ZORVIK_NODE_RETIRED_VALGRIND(dying, size);
+            }
             if (itsBlock != block) {
                 if (block != nullptr) NodeSlab::released(block, diedInBlock);
                 block = itsBlock;
@@ -286,8 +294,8 @@ namespace {
 // An instruction, attribute, namespace declaration or DTD: a leaf with a name.
 class NamedLeaf final : public LeafNode {
 public:
-    NamedLeaf(Kind kind, std::string&& name, std::string&& value) noexcept
-        : LeafNode(kind, false, std::move(value)), name_(std::move(name)) {}
+    NamedLeaf(Kind kind, std::string&& name) noexcept
+        : LeafNode(kind, false), name_(std::move(name)) {}
 
     const std::string* name() const noexcept override { return &name_; }
 
@@ -301,6 +309,19 @@ private:
 
 bool isUnnamed(Kind kind) noexcept { return kind == Kind::Text || kind == Kind::Comment; }
 
+// Where an empty value points: it needs no room of its own.
+const char kNoText[] = "";
+
+// Longer values go to a block of their own, so that a slab block still
+// takes about a dozen nodes.
+constexpr size_t kMostPlacedBehind = 160;
+
+// The room behind a node just constructed at `memory`.
+template <class T>
+char* roomBehind(void* memory) noexcept {
+    return static_cast<char*>(memory) + sizeof(T);
+}
+
 }  // namespace
 
 // The class, and so the size, that each kind is made with.
@@ -310,42 +331,126 @@ size_t Node::placedSize(Kind kind) noexcept {
     return isUnnamed(kind) ? sizeof(LeafNode) : sizeof(NamedLeaf);
 }
 
+size_t Node::placedBytes() const noexcept {
+    const size_t size = placedSize(kind_);
+    if (asParent() != nullptr) return size;
+    const auto* leaf = static_cast<const LeafNode*>(this);
+    return leaf->valueBehind() ? size + leaf->textSize_ + 1 : size;
+}
+
 static_assert(alignof(Element) <= NodeSlab::kUnit && alignof(NamedLeaf) <= NodeSlab::kUnit,
               "a slab keeps nodes aligned");
 
-Ref<LeafNode> LeafNode::make(Kind kind, std::string name, std::string value, bool cdata,
-                             NodeSlab* slab) noexcept {
-    if (isUnnamed(kind)) return makeUnnamed(kind, std::move(value), cdata, slab);
-    return Ref<LeafNode>::adopt(placeNew<NamedLeaf>(slab, [&](void* memory) {
-        return new (memory) NamedLeaf(kind, std::move(name), std::move(value));
-    }));
+void Node::tearDown(Node* dying, Node*& pending) noexcept {
+    switch (dying->kind_) {
+    case Kind::Element: {
+        auto* element = static_cast<Element*>(dying);  // final: no virtual call
+        element->Element::releaseOwned(pending);
+        element->~Element();
+        return;
+    }
+    case Kind::Text:
+    case Kind::Comment:
+        // Made as LeafNode itself (placedSize): its own destructor, called directly.
+        static_cast<LeafNode*>(dying)->LeafNode::~LeafNode();
+        return;
+    case Kind::Attribute:
+    case Kind::Namespace:
+    case Kind::ProcessingInstruction:
+    case Kind::DTD: static_cast<NamedLeaf*>(dying)->~NamedLeaf(); return;
+    default:
+        dying->releaseOwned(pending);
+        dying->~Node();
+        return;
+    }
 }
 
-Ref<LeafNode> LeafNode::makeUnnamed(Kind kind, std::string value, bool cdata,
+LeafNode::LeafNode(Kind kind, bool cdata) noexcept : Node(kind, cdata), text_(kNoText) {}
+
+LeafNode::~LeafNode() {
+    if (textSize_ != 0 && !valueBehind()) std::free(const_cast<char*>(text_));
+}
+
+bool LeafNode::valueBehind() const noexcept {
+    // Only a node in a slab has room behind it, and no block of the heap
+    // can start inside the slab's own block.
+    return inSlab() && text_ == reinterpret_cast<const char*>(this) + placedSize(kind());
+}
+
+bool LeafNode::placesBehind(const NodeSlab* slab, size_t size) noexcept {
+    return slab != nullptr && size != 0 && size <= kMostPlacedBehind;
+}
+
+bool LeafNode::takeValue(std::string_view text, char* room) noexcept {
+    if (text.size() > kMaxValueSize) return false;
+    const char* old = textSize_ != 0 && !valueBehind() ? text_ : nullptr;
+    if (text.empty()) {
+        text_ = kNoText;
+    } else {
+        char* to = room != nullptr ? room : static_cast<char*>(std::malloc(text.size() + 1));
+        if (to == nullptr) return false;
+        std::memmove(to, text.data(), text.size());
+        to[text.size()] = '\0';
+        text_ = to;
+    }
+    textSize_ = static_cast<std::uint32_t>(text.size());
+    std::free(const_cast<char*>(old));  // after the copy: the text may be the old value
+    return true;
+}
+
+Ref<LeafNode> LeafNode::make(Kind kind, std::string name, std::string_view value, bool cdata,
+                             NodeSlab* slab) noexcept {
+    if (isUnnamed(kind)) return makeUnnamed(kind, value, cdata, slab);
+    const bool behind = placesBehind(slab, value.size());
+    char* room = nullptr;
+    Ref<LeafNode> node = Ref<LeafNode>::adopt(
+        placeNew<NamedLeaf>(slab, behind ? value.size() + 1 : 0, [&](void* memory) {
+            if (behind) room = roomBehind<NamedLeaf>(memory);
+            return new (memory) NamedLeaf(kind, std::move(name));
+        }));
+    if (node && !node->takeValue(value, room)) return {};
+    return node;
+}
+
+Ref<LeafNode> LeafNode::makeUnnamed(Kind kind, std::string_view value, bool cdata,
                                     NodeSlab* slab) noexcept {
     assert(isUnnamed(kind) && "a kind without name");
-    return Ref<LeafNode>::adopt(placeNew<LeafNode>(
-        slab, [&](void* memory) { return new (memory) LeafNode(kind, cdata, std::move(value)); }));
+    const bool behind = placesBehind(slab, value.size());
+    char* room = nullptr;
+    Ref<LeafNode> node = Ref<LeafNode>::adopt(
+        placeNew<LeafNode>(slab, behind ? value.size() + 1 : 0, [&](void* memory) {
+            if (behind) room = roomBehind<LeafNode>(memory);
+            return new (memory) LeafNode(kind, cdata);
+        }));
+    if (node && !node->takeValue(value, room)) return {};
+    return node;
 }
 
 bool LeafNode::setStringValue(std::string_view text) noexcept {
     if (kind() == Kind::DTD) return false;
-    try {
-        std::string value(text);
-        value_.swap(value);
-        changed();
-        return true;
-    } catch (...) {
-        return false;
-    }
+    // A value no longer than the one behind the node takes its room.
+    const bool reuse = valueBehind() && text.size() <= textSize_ && !text.empty();
+    if (!takeValue(text, reuse ? const_cast<char*>(text_) : nullptr)) return false;
+    changed();
+    return true;
 }
 
 void LeafNode::appendText(const char* data, size_t length) {
-    value_.append(data, length);
+    if (length == 0) return;
+    if (length > kMaxValueSize - textSize_) throw std::bad_alloc();
+    const size_t size = size_t(textSize_) + length;
+    char* joined = static_cast<char*>(std::malloc(size + 1));
+    if (joined == nullptr) throw std::bad_alloc();
+    std::memcpy(joined, text_, textSize_);
+    std::memcpy(joined + textSize_, data, length);
+    joined[size] = '\0';
+    if (textSize_ != 0 && !valueBehind()) std::free(const_cast<char*>(text_));
+    text_ = joined;
+    textSize_ = static_cast<std::uint32_t>(size);
     changed();
 }
 
-Ref<Node> LeafNode::shallowCopy() const { return orThrow(makeUnnamed(kind(), value_, isCData())); }
+Ref<Node> LeafNode::shallowCopy() const { return orThrow(makeUnnamed(kind(), value(), isCData())); }
 
 // ---- ParentNode
 
@@ -592,16 +697,17 @@ void Element::removeFrom(Kind kind, size_t at) noexcept {
     disown(old);
 }
 
-const std::string* Element::namespaceURIForPrefix(std::string_view prefix) const noexcept {
+std::optional<std::string_view> Element::namespaceURIForPrefix(
+    std::string_view prefix) const noexcept {
     for (const Node* node = this; node != nullptr; node = node->parent()) {
         const Element* element = node->asElement();
         if (element == nullptr) break;
         for (const Node* declaration : element->namespaces()) {
             if (*declaration->name() == prefix)
-                return &static_cast<const LeafNode*>(declaration)->value();
+                return static_cast<const LeafNode*>(declaration)->value();
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 void Element::appendOwned(Kind kind, Ref<Node> node) {
@@ -638,96 +744,6 @@ void Element::releaseOwned(Node*& pending) noexcept {
     for (Node* declaration : namespaces()) disownInto(declaration, pending);
 }
 
-// ---- Document
-
-Document::Document() noexcept : ParentNode(Kind::Document, false) { document_ = this; }
-
-Ref<Document> Document::make() noexcept {
-    return Ref<Document>::adopt(new (std::nothrow) Document());
-}
-
-Element* Document::rootElement() const noexcept {
-    for (Node* child : children()) {
-        if (Element* element = child->asElement()) return element;
-    }
-    return nullptr;
-}
-
-bool Document::setVersion(std::string_view version) noexcept {
-    try {
-        version_.assign(version);
-        changed();
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool Document::setCharacterEncoding(std::string_view encoding) noexcept {
-    try {
-        encoding_.assign(encoding);
-        changed();
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-void Document::setStandalone(bool standalone) noexcept {
-    standalone_ = standalone;
-    changed();
-}
-
-void Document::setDTD(Ref<LeafNode> dtd) noexcept {
-    dtd_ = std::move(dtd);
-    changed();
-}
-
-void Document::setDTDPosition(size_t position) noexcept {
-    dtdPosition_ = position;
-    changed();
-}
-
-bool Document::declaresTextContent(const std::string& elementName) const noexcept {
-    return std::binary_search(textContentElements_.begin(), textContentElements_.end(),
-                              elementName);
-}
-
-bool Document::declaresId(std::string_view elementName,
-                          std::string_view attributeName) const noexcept {
-    return std::binary_search(
-        idAttributes_.begin(), idAttributes_.end(), std::make_pair(elementName, attributeName),
-        [](const auto& a, const auto& b) {
-            const std::string_view elementA(a.first), elementB(b.first);
-            return elementA != elementB ? elementA < elementB
-                                        : std::string_view(a.second) < std::string_view(b.second);
-        });
-}
-
-void Document::setIdAttributes(std::vector<std::pair<std::string, std::string>> names) noexcept {
-    std::sort(names.begin(), names.end());
-    idAttributes_ = std::move(names);
-}
-
-void Document::setTextContentElements(std::vector<std::string> names) noexcept {
-    std::sort(names.begin(), names.end());
-    textContentElements_ = std::move(names);
-    changed();
-}
-
-Ref<Node> Document::shallowCopy() const {
-    Ref<Document> copied = orThrow(make());
-    copied->version_ = version_;
-    copied->encoding_ = encoding_;
-    copied->standalone_ = standalone_;
-    if (dtd_) copied->dtd_ = orThrow(LeafNode::make(Kind::DTD, *dtd_->name(), dtd_->value()));
-    copied->dtdPosition_ = dtdPosition_;
-    copied->textContentElements_ = textContentElements_;
-    copied->idAttributes_ = idAttributes_;
-    return copied;
-}
-
-
 // ---- new nodes for callers
 
 Ref<Element> elementWithName(std::string_view name) noexcept {
@@ -744,7 +760,7 @@ Ref<Node> attributeWithName(std::string_view name, std::string_view value) noexc
     try {
         std::string qualified(name);
         if (!isXmlName(qualified)) return {};
-        return LeafNode::make(Kind::Attribute, std::move(qualified), std::string(value));
+        return LeafNode::make(Kind::Attribute, std::move(qualified), value);
     } catch (...) {
         return {};
     }
@@ -754,7 +770,7 @@ Ref<Node> namespaceWithName(std::string_view prefix, std::string_view uri) noexc
     try {
         std::string name(prefix);
         if (!isPrefix(name)) return {};
-        return LeafNode::make(Kind::Namespace, std::move(name), std::string(uri));
+        return LeafNode::make(Kind::Namespace, std::move(name), uri);
     } catch (...) {
         return {};
     }
@@ -762,7 +778,7 @@ Ref<Node> namespaceWithName(std::string_view prefix, std::string_view uri) noexc
 
 Ref<Node> newText(std::string_view text, bool cdata) noexcept {
     try {
-        return LeafNode::makeUnnamed(Kind::Text, std::string(text), cdata);
+        return LeafNode::makeUnnamed(Kind::Text, text, cdata);
     } catch (...) {
         return {};
     }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -114,17 +115,27 @@ protected:
     virtual ~Node();
 
     // A new node of class T made by `construct(memory)`, placed in the slab
-    // when one is given, else on the heap; null when memory runs out.
+    // when one is given (with `extra` bytes of room behind it), else on the
+    // heap; null when memory runs out. A node in a slab is counted alive
+    // together with the others of its block.
     template <class T, class Construct>
-    static T* placeNew(NodeSlab* slab, Construct construct) noexcept {
+    static T* placeNew(NodeSlab* slab, size_t extra, Construct construct) noexcept {
         NodeSlab::Offset offset = 0;
-        void* memory = slab != nullptr ? slab->place(sizeof(T), offset)
+        void* memory = slab != nullptr ? slab->place(sizeof(T) + extra, offset)
                                        : ::operator new(sizeof(T), std::nothrow);
         if (memory == nullptr) return nullptr;
+        if (slab == nullptr) countNodesMade(1);
         T* node = construct(memory);
         static_cast<Node*>(node)->slabOffset_ = offset;
         return node;
     }
+    template <class T, class Construct>
+    static T* placeNew(NodeSlab* slab, Construct construct) noexcept {
+        return placeNew<T>(slab, 0, construct);
+    }
+    // The bytes a node of this kind takes, without any text placed behind it.
+    static size_t placedSize(Kind kind) noexcept;
+    bool inSlab() const noexcept { return slabOffset_ != 0; }
 
     // The same kind and content without children; throws std::bad_alloc.
     virtual Ref<Node> shallowCopy() const = 0;
@@ -145,7 +156,11 @@ protected:
     static void disownInto(Node* node, Node*& pending) noexcept;
 
 private:
-    static size_t placedSize(Kind kind) noexcept;
+    // The bytes of its slab block that the node covers, text placed behind it included.
+    size_t placedBytes() const noexcept;
+    // Gives up what a dying node owns (into the pending list) and runs its
+    // destructor; the common classes without a virtual call.
+    static void tearDown(Node* dying, Node*& pending) noexcept;
     // Gives the subtree under this node to another document (or to none).
     void moveToDocument(Document* document) noexcept;
     friend class Document;  // its own document
@@ -172,33 +187,49 @@ long liveNodeCount() noexcept;
 
 // Text, CDATA, comment, processing instruction, attribute, namespace and DTD.
 // Text and comments have no name, and their nodes keep none; the other kinds
-// are a subclass that adds it.
+// are a subclass that adds it. A node built in a slab keeps a short value in
+// the same block, right behind itself; other values have a block of the heap.
 class LeafNode : public Node {
 public:
     // Engine-internal: no check of names (the parser's are checked already).
     // A name given for text or a comment is not kept.
     // A slab, when given, holds the node (a tree being built).
-    static Ref<LeafNode> make(Kind kind, std::string name, std::string value, bool cdata = false,
-                              NodeSlab* slab = nullptr) noexcept;
+    static Ref<LeafNode> make(Kind kind, std::string name, std::string_view value,
+                              bool cdata = false, NodeSlab* slab = nullptr) noexcept;
     // Text, CDATA or a comment.
-    static Ref<LeafNode> makeUnnamed(Kind kind, std::string value, bool cdata = false,
+    static Ref<LeafNode> makeUnnamed(Kind kind, std::string_view value, bool cdata = false,
                                      NodeSlab* slab = nullptr) noexcept;
 
-    const std::string& value() const noexcept { return value_; }
+    // A NUL follows the value's last byte.
+    std::string_view value() const noexcept { return std::string_view(text_, textSize_); }
+    const char* valueCString() const noexcept { return text_; }
     bool setStringValue(std::string_view text) noexcept override;
 
+    // A value's length is 32-bit, as positions are.
+    static constexpr size_t kMaxValueSize = 0xffffffffu - 1;
+
 protected:
-    LeafNode(Kind kind, bool cdata, std::string&& value) noexcept
-        : Node(kind, cdata), value_(std::move(value)) {}
+    LeafNode(Kind kind, bool cdata) noexcept;
+    ~LeafNode() override;
     Ref<Node> shallowCopy() const override;
+    // The value, copied into `room` (bytes behind the node with space for it
+    // and a NUL) when given, else into a block of its own; false when memory
+    // runs out or the text is too long, the value then unchanged.
+    bool takeValue(std::string_view text, char* room) noexcept;
+    // Short values of a node built in a slab are placed behind it.
+    static bool placesBehind(const NodeSlab* slab, size_t size) noexcept;
 
 private:
     void releaseOwned(Node*&) noexcept override {}
+    // The value sits in the node's own slab block, behind it.
+    bool valueBehind() const noexcept;
     // Joins consecutive text while parsing; throws std::bad_alloc.
     void appendText(const char* data, size_t length);
     friend class TreeBuilder;
+    friend class Node;  // placedBytes
 
-    std::string value_;
+    std::uint32_t textSize_ = 0;
+    const char* text_;
 };
 
 class ParentNode : public Node {
@@ -271,8 +302,8 @@ public:
     // gives way to it.
     bool addNamespace(Node* declaration) noexcept;
     // The URI bound to the prefix ("" for the default namespace) here or on an
-    // ancestor; null when it is unbound.
-    const std::string* namespaceURIForPrefix(std::string_view prefix) const noexcept;
+    // ancestor; none when it is unbound.
+    std::optional<std::string_view> namespaceURIForPrefix(std::string_view prefix) const noexcept;
 
 private:
     // The namespace declarations and then the attributes, in one block of

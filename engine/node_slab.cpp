@@ -20,9 +20,6 @@ struct NodeSlab::Block {
 
 namespace {
 
-// A block fits in a chunk of the allocator's small sizes, whose requests
-// never make it sort its freed chunks first; it holds about a dozen nodes.
-constexpr size_t kBlockBytes = 1000;
 constexpr long kHold = 1L << 20;
 
 constexpr size_t roundUp(size_t size) {
@@ -31,31 +28,25 @@ constexpr size_t roundUp(size_t size) {
 
 constexpr size_t kHeader = roundUp(sizeof(std::atomic<long>));
 
-static_assert(kBlockBytes / NodeSlab::kUnit <= 0xffff, "an offset fits 16 bits");
+static_assert(NodeSlab::kBlockBytes / NodeSlab::kUnit <= 0xffff, "an offset fits 16 bits");
 static_assert(alignof(std::max_align_t) >= NodeSlab::kUnit, "a block starts aligned for a unit");
 
 }  // namespace
 
-void* NodeSlab::place(size_t size, Offset& offset) noexcept {
-    size = roundUp(size);
+void* NodeSlab::placeInNewBlock(size_t size, Offset& offset) noexcept {
     assert(size <= kBlockBytes - kHeader && "a node fits a block");
-    if (block_ == nullptr || used_ + size > kBlockBytes) {
-        void* memory = std::malloc(kBlockBytes);
-        if (memory == nullptr) return nullptr;
-        close();
-        block_ = new (memory) Block{{kHold}};
-        used_ = kHeader;
-        placed_ = 0;
-    }
-    offset = static_cast<Offset>(used_ / kUnit);
-    void* node = reinterpret_cast<unsigned char*>(block_) + used_;
-    used_ += size;
-    ++placed_;
-    return node;
+    void* memory = std::malloc(kBlockBytes);
+    if (memory == nullptr) return nullptr;
+    close();
+    block_ = new (memory) Block{{kHold}};
+    used_ = kHeader;
+    placed_ = 0;
+    return place(size, offset);
 }
 
 void NodeSlab::close() noexcept {
     if (block_ == nullptr) return;
+    countNodesMade(placed_);
     released(block_, kHold - placed_);
     block_ = nullptr;
 }

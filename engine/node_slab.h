@@ -13,12 +13,18 @@
 namespace zorvik {
 namespace engine {
 
+// Adds nodes just made to the count of live nodes (node.cpp).
+void countNodesMade(long count) noexcept;
+
 class NodeSlab {
 public:
     // A node's place: the distance back to the start of its block, in units
     // of kUnit bytes; 0 for a node of its own on the heap.
     using Offset = std::uint16_t;
     static constexpr size_t kUnit = 8;
+    // A block fits in a chunk of the allocator's small sizes, whose requests
+    // never make it sort its freed chunks first; it holds about a dozen nodes.
+    static constexpr size_t kBlockBytes = 1000;
 
     NodeSlab() noexcept = default;
     NodeSlab(const NodeSlab&) = delete;
@@ -26,9 +32,18 @@ public:
     ~NodeSlab() { close(); }
 
     // Room for a node of `size` bytes, aligned for any node; null when memory
-    // runs out.
-    void* place(size_t size, Offset& offset) noexcept;
+    // runs out. Inline while the block being filled has the room.
+    void* place(size_t size, Offset& offset) noexcept {
+        size = (size + kUnit - 1) / kUnit * kUnit;
+        if (block_ == nullptr || used_ + size > kBlockBytes) return placeInNewBlock(size, offset);
+        offset = static_cast<Offset>(used_ / kUnit);
+        void* node = reinterpret_cast<unsigned char*>(block_) + used_;
+        used_ += size;
+        ++placed_;
+        return node;
+    }
     // Gives up the block being filled: it goes with the last of its nodes.
+    // The nodes placed in it join the count of live nodes then, all at once.
     void close() noexcept;
 
     // The block of a placed node.
@@ -39,9 +54,12 @@ public:
 
 private:
     struct Block;
+
+    void* placeInNewBlock(size_t size, Offset& offset) noexcept;
+
     Block* block_ = nullptr;
-    size_t used_ = 0;   // bytes of the block handed out, its header included
-    long placed_ = 0;   // nodes placed in the block
+    size_t used_ = 0;  // bytes of the block handed out, its header included
+    long placed_ = 0;  // nodes placed in the block
 };
 
 }  // namespace engine

@@ -90,7 +90,7 @@ void startElement(TreeBuilder& builder, const xmlChar* localname, const xmlChar*
         const xmlChar** attribute = attributes + 5 * i;
         builder.addAttribute(
             qualifiedName(attribute[1], attribute[0]),
-            std::string(chars(attribute[3]), static_cast<size_t>(attribute[4] - attribute[3])));
+            std::string_view(chars(attribute[3]), size_t(attribute[4] - attribute[3])));
     }
 }
 

@@ -1,7 +1,9 @@
 #include "engine/tree_builder.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <new>
-#include <string_view>
 #include <utility>
 
 namespace zorvik {
@@ -9,8 +11,8 @@ namespace engine {
 
 namespace {
 
-std::string textOrEmpty(const char* text) {
-    return text != nullptr ? std::string(text) : std::string();
+std::string_view textOrEmpty(const char* text) {
+    return text != nullptr ? std::string_view(text) : std::string_view();
 }
 
 constexpr std::string_view kSpaceAttribute = "xml:space";
@@ -24,6 +26,8 @@ void TreeBuilder::startDocument() {
     held_.clear();
     heldText_.clear();
     declaresAny_ = false;
+    textPending_ = false;
+    textSize_ = 0;
     // Room for the usual depth and indentation at once, rather than growth steps.
     open_.reserve(16);
     held_.reserve(16);
@@ -32,7 +36,28 @@ void TreeBuilder::startDocument() {
 
 void TreeBuilder::append(Ref<Node> node) { current_->appendChild(std::move(node)); }
 
+void TreeBuilder::endText() {
+    if (!textPending_) return;
+    append(orThrow(LeafNode::makeUnnamed(Kind::Text, std::string_view(text_, textSize_),
+                                         textIsCData_, &slab_)));
+    textPending_ = false;
+}
+
+void TreeBuilder::gather(const char* data, size_t length) {
+    if (length > textRoom_ - textSize_) {
+        if (length > SIZE_MAX / 2 - textSize_) throw std::bad_alloc();
+        const size_t room = std::max<size_t>(2 * (textSize_ + length), 256);
+        void* grown = std::realloc(text_, room);
+        if (grown == nullptr) throw std::bad_alloc();
+        text_ = static_cast<char*>(grown);
+        textRoom_ = room;
+    }
+    if (length != 0) std::memcpy(text_ + textSize_, data, length);
+    textSize_ += length;
+}
+
 void TreeBuilder::startElement(std::string name) {
+    endText();
     const bool inherited = !open_.empty() && open_.back().preserve;
     noteMarkupChild();
     OpenElement& state = open_.emplace_back();
@@ -45,10 +70,10 @@ void TreeBuilder::startElement(std::string name) {
     current_ = opened;
 }
 
-void TreeBuilder::addNamespace(std::string prefix, std::string uri) {
+void TreeBuilder::addNamespace(std::string prefix, std::string_view uri) {
     openElement().appendOwned(
         Kind::Namespace,
-        orThrow(LeafNode::make(Kind::Namespace, std::move(prefix), std::move(uri), false, &slab_)));
+        orThrow(LeafNode::make(Kind::Namespace, std::move(prefix), uri, false, &slab_)));
 }
 
 void TreeBuilder::expect(size_t namespaces, size_t attributes) {
@@ -56,7 +81,7 @@ void TreeBuilder::expect(size_t namespaces, size_t attributes) {
         throw std::bad_alloc();
 }
 
-void TreeBuilder::addAttribute(std::string name, std::string value) {
+void TreeBuilder::addAttribute(std::string name, std::string_view value) {
     // libxml2 knows the two values and leaves any other without effect.
     if (std::string_view(name) == kSpaceAttribute) {
         if (value == "preserve") open_.back().preserve = true;
@@ -64,7 +89,7 @@ void TreeBuilder::addAttribute(std::string name, std::string value) {
     }
     openElement().appendOwned(
         Kind::Attribute,
-        orThrow(LeafNode::make(Kind::Attribute, std::move(name), std::move(value), false, &slab_)));
+        orThrow(LeafNode::make(Kind::Attribute, std::move(name), value, false, &slab_)));
 }
 
 void TreeBuilder::endElement() {
@@ -74,6 +99,7 @@ void TreeBuilder::endElement() {
         if (!element.hasMarkup) placeHeldBlanks();
         forgetHeldBlanks(element);
     }
+    endText();
     open_.pop_back();
     current_ = static_cast<ParentNode*>(current_->parent());
 }
@@ -89,20 +115,32 @@ void TreeBuilder::forgetHeldBlanks(const OpenElement& element) noexcept {
 }
 
 void TreeBuilder::placeHeldBlanks() {
+    endText();
     const OpenElement& element = open_.back();
+    size_t last = held_.size();
+    // A blank behind the last child is the start of the text that may join it.
+    if (held_[last - 1].before == current_->children().size()) {
+        --last;
+        const HeldBlank& blank = held_[last];
+        textSize_ = 0;
+        gather(heldText_.data() + blank.offset, blank.length);
+        textPending_ = true;
+        textIsCData_ = false;
+    }
     std::vector<Ref<Node>> nodes;
     std::vector<size_t> before;
-    for (size_t i = element.firstHeld; i < held_.size(); ++i) {
+    for (size_t i = element.firstHeld; i < last; ++i) {
         const HeldBlank& blank = held_[i];
         nodes.push_back(orThrow(LeafNode::makeUnnamed(
-            Kind::Text, heldText_.substr(blank.offset, blank.length), false, &slab_)));
+            Kind::Text, std::string_view(heldText_).substr(blank.offset, blank.length), false,
+            &slab_)));
         before.push_back(blank.before);
     }
     openElement().insertBuilt(nodes.data(), before.data(), nodes.size());
     forgetHeldBlanks(element);
 }
 
-void TreeBuilder::blankText(const char* data, size_t length) {
+void TreeBuilder::addBlank(const char* data, size_t length) {
     if (current_->kind() != Kind::Element) return;
     const OpenElement& element = open_.back();
     if (element.keepsBlanks()) return appendText(data, length, false);
@@ -116,7 +154,7 @@ void TreeBuilder::blankText(const char* data, size_t length) {
     heldText_.append(data, length);
 }
 
-void TreeBuilder::text(const char* data, size_t length, bool cdata) {
+void TreeBuilder::addText(const char* data, size_t length, bool cdata) {
     if (current_->kind() != Kind::Element) return;
     OpenElement& element = open_.back();
     if (!element.holdsText) {
@@ -128,25 +166,39 @@ void TreeBuilder::text(const char* data, size_t length, bool cdata) {
 }
 
 void TreeBuilder::appendText(const char* data, size_t length, bool cdata) {
-    const NodeSpan children = current_->children();
-    if (!children.empty()) {
-        Node* last = children.back();
-        if (last->kind() == Kind::Text && last->isCData() == cdata) {
-            static_cast<LeafNode*>(last)->appendText(data, length);
+    if (textPending_) {
+        if (textIsCData_ == cdata) {
+            gather(data, length);
             return;
         }
+        endText();
+    } else {
+        // Text made a node early (to look at the children) goes on in it.
+        const NodeSpan children = current_->children();
+        if (!children.empty()) {
+            Node* last = children.back();
+            if (last->kind() == Kind::Text && last->isCData() == cdata) {
+                static_cast<LeafNode*>(last)->appendText(data, length);
+                return;
+            }
+        }
     }
-    append(orThrow(LeafNode::makeUnnamed(Kind::Text, std::string(data, length), cdata, &slab_)));
+    textSize_ = 0;
+    gather(data, length);
+    textPending_ = true;
+    textIsCData_ = cdata;
 }
 
 void TreeBuilder::comment(const char* text) {
+    endText();
     noteMarkupChild();
     append(orThrow(LeafNode::makeUnnamed(Kind::Comment, textOrEmpty(text), false, &slab_)));
 }
 
 void TreeBuilder::processingInstruction(const char* target, const char* data) {
+    endText();
     noteMarkupChild();
-    append(orThrow(LeafNode::make(Kind::ProcessingInstruction, textOrEmpty(target),
+    append(orThrow(LeafNode::make(Kind::ProcessingInstruction, std::string(textOrEmpty(target)),
                                   textOrEmpty(data), false, &slab_)));
 }
 

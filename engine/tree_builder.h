@@ -4,7 +4,10 @@
 #define ZORVIK_ENGINE_TREE_BUILDER_H
 
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/node.h"
@@ -16,24 +19,48 @@ namespace engine {
 // and the builder is only destroyed.
 class TreeBuilder {
 public:
+    TreeBuilder() noexcept = default;
+    TreeBuilder(const TreeBuilder&) = delete;
+    TreeBuilder& operator=(const TreeBuilder&) = delete;
+    ~TreeBuilder() { std::free(text_); }
+
     void startDocument();
     void startElement(std::string name);
-    void addNamespace(std::string prefix, std::string uri);  // on the element just started
-    void addAttribute(std::string name, std::string value);  // on the element just started
+    void addNamespace(std::string prefix, std::string_view uri);  // on the element just started
+    void addAttribute(std::string name, std::string_view value);  // on the element just started
     // Room for what the element just started will get: one allocation of
     // the right size rather than growth steps.
     void expect(size_t namespaces, size_t attributes);
     void endElement();
     // Consecutive text of one kind (plain or CDATA) joins one node, as in
-    // libxml2's own trees. Text outside the root element is dropped.
-    void text(const char* data, size_t length, bool cdata);
+    // libxml2's own trees. Text outside the root element is dropped. It is
+    // gathered first and becomes a node once it ends, with its whole value.
+    void text(const char* data, size_t length, bool cdata) {
+        // Most pieces go on the text being gathered, in the room it has; the
+        // element holds text already then.
+        if (textPending_ && textIsCData_ == cdata && length <= textRoom_ - textSize_) {
+            open_.back().holdsText = true;
+            if (length != 0) std::memcpy(text_ + textSize_, data, length);
+            textSize_ += length;
+            return;
+        }
+        addText(data, length, cdata);
+    }
     // Whitespace as the document's own text writes it (not a character
     // reference, not an entity's text). It is indentation, and dropped, only
     // where its element holds no other text, has an element, comment or
     // instruction among its children, is not under xml:space="preserve" and
     // is not declared to hold text (the document's declarations, set before
     // the root starts); elsewhere it is text like any other.
-    void blankText(const char* data, size_t length);
+    void blankText(const char* data, size_t length) {
+        // Text being gathered shows the element keeps its blanks.
+        if (textPending_ && !textIsCData_ && length <= textRoom_ - textSize_) {
+            if (length != 0) std::memcpy(text_ + textSize_, data, length);
+            textSize_ += length;
+            return;
+        }
+        addBlank(data, length);
+    }
     void comment(const char* text);
     void processingInstruction(const char* target, const char* data);
 
@@ -41,8 +68,12 @@ public:
     // the root starts); without it no element name is looked up.
     void noteDeclaredContent() noexcept { declaresAny_ = true; }
 
-    // Where the next node goes: the document or an open element.
-    const ParentNode& current() const noexcept { return *current_; }
+    // Where the next node goes: the document or an open element, with the
+    // text gathered so far among its children.
+    const ParentNode& current() {
+        endText();
+        return *current_;
+    }
     Document& document() noexcept { return *document_; }
     Ref<Document> finish() noexcept {
         slab_.close();
@@ -69,10 +100,17 @@ private:
 
     void append(Ref<Node> node);
     void appendText(const char* data, size_t length, bool cdata);
+    void addText(const char* data, size_t length, bool cdata);
+    void addBlank(const char* data, size_t length);
     void noteMarkupChild() noexcept;
-    // The element's held blanks become its text nodes, in their places.
+    // The element's held blanks become its text nodes, in their places; one
+    // behind its last child starts the text gathered instead.
     void placeHeldBlanks();
     void forgetHeldBlanks(const OpenElement& element) noexcept;
+    // The text gathered becomes a node.
+    void endText();
+    // Appends to the text gathered; throws std::bad_alloc.
+    void gather(const char* data, size_t length);
     Element& openElement() noexcept { return static_cast<Element&>(*current_); }
 
     // Declared first, so that it is closed after the document goes.
@@ -84,6 +122,15 @@ private:
     std::vector<HeldBlank> held_;
     std::string heldText_;
     bool declaresAny_ = false;
+
+    // Text of the open element not yet made a node, in a buffer kept for the
+    // whole build. While there is any, the element keeps its blanks, so no
+    // blank is held back behind it.
+    char* text_ = nullptr;
+    size_t textSize_ = 0;
+    size_t textRoom_ = 0;
+    bool textPending_ = false;
+    bool textIsCData_ = false;
 };
 
 }  // namespace engine

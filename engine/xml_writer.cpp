@@ -542,7 +542,7 @@ private:
         out_.put('>');
     }
 
-    void attributeValue(const std::string& value) {
+    void attributeValue(std::string_view value) {
         out_.put("=\"");
         escaped(value, kAttributeEscapes);
         out_.put('"');

@@ -119,8 +119,8 @@ bool Evaluator::matches(const Step& step, const XNode& node) const noexcept {
     case Test::Any: return kind == principal;
     case Test::AnyInNamespace: {
         if (kind != principal || kind == Kind::Namespace) return false;
-        const std::string* uri = namespaceOf(*node.node);
-        return uri != nullptr && *uri == step.uri;
+        const std::optional<std::string_view> uri = namespaceOf(*node.node);
+        return uri && *uri == step.uri;
     }
     case Test::Name: {
         if (kind != principal) return false;
@@ -135,14 +135,15 @@ bool Evaluator::matches(const Step& step, const XNode& node) const noexcept {
             // element in the default one in scope.
             if (name != step.local) return false;
             if (kind == Kind::Attribute) return true;
-            const std::string* uri = defaultNamespaceOf(*static_cast<const Element*>(node.node));
-            return uri == nullptr || uri->empty();
+            const std::optional<std::string_view> uri =
+                defaultNamespaceOf(*static_cast<const Element*>(node.node));
+            return !uri || uri->empty();
         }
         if (name.size() < step.local.size() ||
             name.compare(name.size() - step.local.size(), step.local.size(), step.local) != 0)
             return false;
-        const std::string* uri = namespaceOf(*node.node);
-        return uri != nullptr && *uri == step.uri && localNameOf(*node.node) == step.local;
+        const std::optional<std::string_view> uri = namespaceOf(*node.node);
+        return uri && *uri == step.uri && localNameOf(*node.node) == step.local;
     }
     case Test::Node: return true;
     }
@@ -163,17 +164,17 @@ constexpr int kUnremembered = 16;  // levels looked at before the memory helps
 
 }  // namespace
 
-const std::string* Evaluator::defaultNamespaceOf(const Element& element) const {
+std::optional<std::string_view> Evaluator::defaultNamespaceOf(const Element& element) const {
     const Node* at = &element;
     for (int level = 0; level < kUnremembered; ++level) {
         const Element* scope = at != nullptr ? at->asElement() : nullptr;
-        if (scope == nullptr) return nullptr;
+        if (scope == nullptr) return std::nullopt;
         if (const Node* declaration = defaultDeclaration(*scope))
-            return &static_cast<const LeafNode*>(declaration)->value();
+            return static_cast<const LeafNode*>(declaration)->value();
         at = at->parent();
     }
     std::vector<const Node*> pending;
-    const std::string* uri = nullptr;
+    std::optional<std::string_view> uri;
     for (; at != nullptr && at->kind() == Kind::Element; at = at->parent()) {
         auto found = defaults_.find(at);
         if (found != defaults_.end()) {
@@ -181,7 +182,7 @@ const std::string* Evaluator::defaultNamespaceOf(const Element& element) const {
             break;
         }
         if (const Node* declaration = defaultDeclaration(*at->asElement())) {
-            uri = &static_cast<const LeafNode*>(declaration)->value();
+            uri = static_cast<const LeafNode*>(declaration)->value();
             break;
         }
         pending.push_back(at);

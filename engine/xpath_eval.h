@@ -53,10 +53,10 @@ private:
     // The default namespace in scope at an element (null: none), remembered
     // past the first levels up, so that a deep tree costs no walk to the top
     // for every element.
-    const std::string* defaultNamespaceOf(const Element& element) const;
+    std::optional<std::string_view> defaultNamespaceOf(const Element& element) const;
 
     const Tree& tree_;
-    mutable std::unordered_map<const Node*, const std::string*> defaults_;
+    mutable std::unordered_map<const Node*, std::optional<std::string_view>> defaults_;
 };
 
 // The core function library; throws EvalError or std::bad_alloc.

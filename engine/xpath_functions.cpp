@@ -102,22 +102,22 @@ std::string translate(std::string_view text, std::string_view from, std::string_
 }
 
 // The xml:lang in scope at a node, or null.
-const std::string* languageOf(const XNode& node) {
+std::optional<std::string_view> languageOf(const XNode& node) {
     const Node* at = node.isNamespace() ? node.owner : node.node;
     for (; at != nullptr; at = at->parent()) {
         const Element* element = at->asElement();
         if (element == nullptr) continue;
         for (const Node* attribute : element->attributes()) {
             if (*attribute->name() == "xml:lang")
-                return &static_cast<const LeafNode*>(attribute)->value();
+                return static_cast<const LeafNode*>(attribute)->value();
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool languageMatches(const std::string& language, std::string_view wanted) {
+bool languageMatches(std::string_view language, std::string_view wanted) {
     size_t i = 0;
     for (; i < wanted.size(); ++i) {
         if (i >= language.size() || upper(language[i]) != upper(wanted[i])) return false;
@@ -250,8 +250,8 @@ void callFunction(Evaluator& evaluator, const Expr& call, const Context& context
         } else if (call.function == Function::Name) {
             setString(out, *subject.node->name());
         } else {
-            const std::string* uri = namespaceOf(*subject.node);
-            setString(out, uri != nullptr ? *uri : std::string());
+            const std::optional<std::string_view> uri = namespaceOf(*subject.node);
+            setString(out, uri ? std::string(*uri) : std::string());
         }
         return;
     }
@@ -310,8 +310,8 @@ void callFunction(Evaluator& evaluator, const Expr& call, const Context& context
     case Function::False: setBoolean(out, false); return;
     case Function::Lang: {
         const std::string wanted = stringArg(0);
-        const std::string* language = languageOf(context.node);
-        setBoolean(out, language != nullptr && languageMatches(*language, wanted));
+        const std::optional<std::string_view> language = languageOf(context.node);
+        setBoolean(out, language && languageMatches(*language, wanted));
         return;
     }
     case Function::Number:

@@ -269,7 +269,7 @@ private:
             if (name.empty()) throw ParseError{XML_XPATH_VARIABLE_REF_ERROR};
             at_ += name.size();
             if (peek() == ':') {
-                if (resolve_(name) == nullptr) throw ParseError{XML_XPATH_UNDEF_PREFIX_ERROR};
+                if (!resolve_(name)) throw ParseError{XML_XPATH_UNDEF_PREFIX_ERROR};
             }
             // No variables are ever bound.
             throw ParseError{XML_XPATH_UNDEF_VARIABLE_ERROR};
@@ -378,7 +378,7 @@ private:
         at_ += name.size();
         if (peek() == ':' && isNameStart(peek(1))) {
             // No function is known in any namespace.
-            if (resolve_(name) == nullptr) throw ParseError{XML_XPATH_UNDEF_PREFIX_ERROR};
+            if (!resolve_(name)) throw ParseError{XML_XPATH_UNDEF_PREFIX_ERROR};
             throw ParseError{XML_XPATH_UNKNOWN_FUNC_ERROR};
         }
         const FunctionInfo* info = nullptr;
@@ -549,9 +549,9 @@ private:
             return;
         }
         if (peek() == ':' && (peek(1) == '*' || isNameStart(peek(1)))) {
-            const std::string* uri = resolve_(name);
-            if (uri == nullptr) throw ParseError{XML_XPATH_UNDEF_PREFIX_ERROR};
-            step.uri = *uri;
+            const std::optional<std::string_view> uri = resolve_(name);
+            if (!uri) throw ParseError{XML_XPATH_UNDEF_PREFIX_ERROR};
+            step.uri = std::string(*uri);
             ++at_;
             if (peek() == '*') {
                 ++at_;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,7 +99,7 @@ struct Expr {
 };
 
 // The URI a prefix of the expression stands for, or null when it is unbound.
-using PrefixResolver = std::function<const std::string*(std::string_view prefix)>;
+using PrefixResolver = std::function<std::optional<std::string_view>(std::string_view prefix)>;
 
 // Null with a libxml2 error number when the text is no expression; throws
 // std::bad_alloc.

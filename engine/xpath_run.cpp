@@ -30,16 +30,17 @@ bool run(Node& context, std::string_view expression, const std::vector<Namespace
          const Tree& tree, Value& value, long& error) {
     error = 0;
     const Element* scope = scopeOf(context);
-    const PrefixResolver resolve = [&](std::string_view prefix) -> const std::string* {
-        if (prefix.empty()) return nullptr;
+    const PrefixResolver resolve = [&](std::string_view prefix) -> std::optional<std::string_view> {
+        if (prefix.empty()) return std::nullopt;
         for (const NamespaceBinding& binding : bindings) {
-            if (binding.prefix == prefix) return &binding.uri;
+            if (binding.prefix == prefix) return std::string_view(binding.uri);
         }
         if (scope != nullptr) {
-            if (const std::string* uri = scope->namespaceURIForPrefix(prefix)) return uri;
+            if (const std::optional<std::string_view> uri = scope->namespaceURIForPrefix(prefix))
+                return uri;
         }
-        if (prefix == "xml") return &kXmlNamespace;
-        return nullptr;
+        if (prefix == "xml") return std::string_view(kXmlNamespace);
+        return std::nullopt;
     };
     ExprPtr expr = parseExpression(expression, resolve, error);
     if (expr == nullptr) return false;

@@ -14,7 +14,7 @@ const std::string kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
 namespace {
 
-const std::string& leafValue(const Node& node) noexcept {
+std::string_view leafValue(const Node& node) noexcept {
     return static_cast<const LeafNode&>(node).value();
 }
 
@@ -199,25 +199,26 @@ size_t prefixLength(std::string_view name) noexcept {
     return colon != std::string_view::npos && colon > 0 && colon + 1 < name.size() ? colon : 0;
 }
 
-const std::string* namespaceOf(const Node& node) noexcept {
+std::optional<std::string_view> namespaceOf(const Node& node) noexcept {
     const std::string& name = *node.name();
     const size_t split = prefixLength(name);
     const Element* scope = node.kind() == Kind::Element ? node.asElement() : nullptr;
     if (node.kind() == Kind::Attribute) {
-        if (split == 0) return nullptr;
+        if (split == 0) return std::nullopt;
         scope = node.parent() != nullptr ? node.parent()->asElement() : nullptr;
     }
     const std::string_view prefix(name.data(), split);
-    if (split == 3 && prefix == "xml") return &kXmlNamespace;
-    if (scope == nullptr) return nullptr;
-    const std::string* uri = scope->namespaceURIForPrefix(prefix);
-    return uri != nullptr && !uri->empty() ? uri : nullptr;
+    if (split == 3 && prefix == "xml") return std::string_view(kXmlNamespace);
+    if (scope == nullptr) return std::nullopt;
+    const std::optional<std::string_view> uri = scope->namespaceURIForPrefix(prefix);
+    if (uri && !uri->empty()) return uri;
+    return std::nullopt;
 }
 
 std::string_view localNameOf(const Node& node) noexcept {
     const std::string& name = *node.name();
     const size_t split = prefixLength(name);
-    if (split == 0 || namespaceOf(node) == nullptr) return name;
+    if (split == 0 || !namespaceOf(node)) return name;
     return std::string_view(name).substr(split + 1);
 }
 

@@ -4,6 +4,7 @@
 #ifndef ZORVIK_ENGINE_XPATH_VALUE_H
 #define ZORVIK_ENGINE_XPATH_VALUE_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,7 +67,7 @@ size_t prefixLength(std::string_view name) noexcept;
 // The namespace URI of an element or attribute (empty: none): an attribute
 // without prefix is in none, an element without prefix in the default one
 // in scope; an unbound prefix gives none.
-const std::string* namespaceOf(const Node& node) noexcept;
+std::optional<std::string_view> namespaceOf(const Node& node) noexcept;
 // The local name as libxml2 keeps it: the whole name when the prefix is
 // unbound.
 std::string_view localNameOf(const Node& node) noexcept;

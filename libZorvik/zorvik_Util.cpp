@@ -66,14 +66,20 @@ unsigned long Zorvik_Util::stringtocstr(const std::string* string, char* out, un
         fail(error, zorvik::kFailed);
         return 0;
     }
-    const auto* text = reinterpret_cast<const unsigned char*>(string->data());
-    if (!plinth::detail::isValidUtf8(text, string->size()) ||
-        std::memchr(text, '\0', string->size()) != nullptr) {
+    return stringtocstr(std::string_view(*string), out, bufSize, error);
+}
+
+unsigned long Zorvik_Util::stringtocstr(std::string_view string, char* out, unsigned long bufSize,
+                                        unsigned int* error) noexcept {
+    if (string.empty()) string = "";  // an empty view may hold no pointer
+    const auto* text = reinterpret_cast<const unsigned char*>(string.data());
+    if (!plinth::detail::isValidUtf8(text, string.size()) ||
+        std::memchr(text, '\0', string.size()) != nullptr) {
         ZV_LOG('e', 0, "[NSString cStringUsingEncoding:] failed.");
         fail(error, zorvik::kFailed);
         return 0;
     }
-    return copyText(text, string->size(), reinterpret_cast<unsigned char*>(out), bufSize, error);
+    return copyText(text, string.size(), reinterpret_cast<unsigned char*>(out), bufSize, error);
 }
 
 unsigned long Zorvik_Util::datatocstr(const Bytes* data, unsigned char* out, unsigned long bufSize,

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Zorvik_Util {
@@ -25,6 +26,8 @@ public:
     // only. On failure they return 0 and set `*error` (1 failed, 3 buffer too
     // small), which is written on failure only.
     static unsigned long stringtocstr(const std::string* string, char* out, unsigned long bufSize,
+                                      unsigned int* error) noexcept;
+    static unsigned long stringtocstr(std::string_view text, char* out, unsigned long bufSize,
                                       unsigned int* error) noexcept;
     static unsigned long datatocstr(const Bytes* data, unsigned char* out, unsigned long bufSize,
                                     unsigned int* error) noexcept;

@@ -23,10 +23,10 @@ namespace {
 
 // The text into the caller's buffer under the size protocol; on failure the
 // record carries the conversion's code, which becomes the caller's.
-unsigned long convertOut(const std::string& text, char* buffer, unsigned long bufSize,
+unsigned long convertOut(std::string_view text, char* buffer, unsigned long bufSize,
                          unsigned int* pErrCode) {
     unsigned int conversion = 0;
-    const unsigned long length = Zorvik_Util::stringtocstr(&text, buffer, bufSize, &conversion);
+    const unsigned long length = Zorvik_Util::stringtocstr(text, buffer, bufSize, &conversion);
     if (conversion != 0) {
         ZV_LOG('e', conversion, "Convert NSString to C String failed.");
         *pErrCode = conversion;
@@ -63,17 +63,16 @@ Element* elementOfWrapped(Node* node) {
 unsigned long CZorvik_DomNode::GetElementValueNode(char* buffer, unsigned long bufSize,
                                                    unsigned int* pErrCode) {
     if (!zorvik::adapter::hasNodeFor(pErrCode, m_pXMLNode)) return 0;
-    static const std::string kEmpty;
-    const std::string* value = &kEmpty;
+    std::string_view value;
     const size_t count = m_pXMLNode->childCount();
     for (size_t i = 0; i < count; ++i) {
         const Node* child = m_pXMLNode->childAtIndex(i);
         if (child->kind() == Kind::Text) {
-            value = &child->asLeaf()->value();
+            value = child->asLeaf()->value();
             break;
         }
     }
-    return convertOut(*value, buffer, bufSize, pErrCode);
+    return convertOut(value, buffer, bufSize, pErrCode);
 }
 
 unsigned long CZorvik_DomNode::GetElementTextNode(char* buffer, unsigned long bufSize,
@@ -205,12 +204,12 @@ unsigned long CZorvik_DomNode::GetAttributeValueOnNode(char* buffer, unsigned lo
         *pErrCode = zorvik::kFailed;
         return 0;
     }
-    const std::string& value = m_pXMLNode->asLeaf()->value();
+    const std::string_view value = m_pXMLNode->asLeaf()->value();
     const unsigned long length = convertOut(value, buffer, bufSize, pErrCode);
     if (*pErrCode != 0) {
         // A failed read still tells the caller the size to offer.
         unsigned int ignored = 0;
-        return Zorvik_Util::stringtocstr(&value, nullptr, 0, &ignored);
+        return Zorvik_Util::stringtocstr(value, nullptr, 0, &ignored);
     }
     return length;
 }

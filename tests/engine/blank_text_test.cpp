@@ -19,7 +19,7 @@ std::string shape(const Node& node) {
     switch (node.kind()) {
     case Kind::Text: {
         const auto& text = static_cast<const LeafNode&>(node);
-        return std::string(text.isCData() ? "C\"" : "\"") + text.value() + "\"";
+        return std::string(text.isCData() ? "C\"" : "\"") + std::string(text.value()) + "\"";
     }
     case Kind::Comment: return "!";
     case Kind::ProcessingInstruction: return "?";
@@ -74,6 +74,11 @@ const Case kCases[] = {
     {"TextOnlyInside", "<cmd> <a> <b/> </a> x</cmd>", "cmd(\" \",a(b()),\" x\")"},
     {"Cdata", "<cmd> <a/><![CDATA[c]]> </cmd>", "cmd(\" \",a(),C\"c\",\" \")"},
     {"EmptyCdata", "<cmd> <a/><![CDATA[]]></cmd>", "cmd(\" \",a(),C\"\")"},
+    // blanks behind the last child start the text that follows them
+    {"TextJoinsTrailingBlanks", "<cmd>\n<a/>\n&amp;&lt;x<b/> y</cmd>",
+     "cmd(\"\n\",a(),\"\n&<x\",b(),\" y\")"},
+    {"CdataAfterTrailingBlanks", "<cmd> <a/>\n<![CDATA[c]]>x</cmd>",
+     "cmd(\" \",a(),\"\n\",C\"c\",\"x\")"},
     {"LongRuns",
      "<cmd>" + std::string(700, ' ') + "<a/>" + std::string(400, '\n') + "\xC3\xA9</cmd>",
      nullptr},  // looked at below

@@ -44,9 +44,9 @@ TEST(EngineLifetime, GrandchildOutlivesDetachedSubtree) {
 TEST(EngineLifetime, UserOfANamespaceOutlivesItsDeclaration) {
     Ref<Document> document = load(kDocument);
     Ref<Node> item = hold(document->rootElement()->childAtIndex(0)->childAtIndex(0));
-    ASSERT_NE(item->asElement()->namespaceURIForPrefix("p"), nullptr);
+    ASSERT_NE(item->asElement()->namespaceURIForPrefix("p"), std::nullopt);
     document = Ref<Document>();  // the root that declared p goes with it
-    EXPECT_EQ(item->asElement()->namespaceURIForPrefix("p"), nullptr);
+    EXPECT_EQ(item->asElement()->namespaceURIForPrefix("p"), std::nullopt);
     EXPECT_EQ(nameOf(*item), "p:item");
     Ref<Node> copy = item->copy();
     ASSERT_TRUE(copy);
@@ -203,6 +203,63 @@ TEST(EngineLifetime, ParsedTreeEditedNodeByNode) {
         EXPECT_EQ(textOf(*item), "text " + std::to_string(3 * i));
         EXPECT_EQ(textOf(*item->asElement()->attributes()[0]), std::to_string(3 * i));
     }
+}
+
+// Values of parsed nodes sit in the nodes' own blocks, short ones right
+// behind the node: every edit of one (shorter, longer, empty, its own text)
+// leaves its neighbours as they were, and each value outlives its document
+// with the node that holds it.
+TEST(EngineLifetime, ParsedValuesChangeAndOutliveTheirDocument) {
+    const std::string longText(161, 'l');
+    const std::string edge(160, 'e');
+    const std::string text = "<cmd><a x=\"short\">one &amp; two</a><b>" + edge + "</b><c>" +
+                             longText + "</c><!--note--><?pi data?><d><![CDATA[raw]]></d>" +
+                             "<e y=\"" + longText + "\"/></cmd>";
+    Ref<Document> document = load(text);
+    Element* root = document->rootElement();
+    ASSERT_EQ(root->childCount(), 7u);
+    std::vector<Ref<Node>> held = {
+        hold(root->childAtIndex(0)->childAtIndex(0)),
+        hold(root->childAtIndex(0)->asElement()->attributes()[0]),
+        hold(root->childAtIndex(1)->childAtIndex(0)),
+        hold(root->childAtIndex(2)->childAtIndex(0)),
+        hold(root->childAtIndex(3)),
+        hold(root->childAtIndex(4)),
+        hold(root->childAtIndex(5)->childAtIndex(0)),
+        hold(root->childAtIndex(6)->asElement()->attributes()[0]),
+    };
+    std::vector<std::string> expected = {"one & two", "short", edge,  longText,
+                                         "note",      "data",  "raw", longText};
+    const auto check = [&](const char* step) {
+        for (size_t i = 0; i < held.size(); ++i) {
+            const auto* leaf = held[i]->asLeaf();
+            ASSERT_NE(leaf, nullptr);
+            EXPECT_EQ(leaf->value(), expected[i]) << step << ", value " << i;
+            EXPECT_EQ(leaf->valueCString()[leaf->value().size()], '\0') << step << ", value " << i;
+        }
+    };
+    check("parsed");
+    const struct {
+        size_t value;
+        std::string text;
+    } kEdits[] = {{0, "one"}, {0, "one & two & three, longer than the room behind it"},
+                  {1, ""},    {2, std::string(159, 'f')},
+                  {3, "s"},   {4, std::string(40, 'n')},
+                  {6, "r"},   {7, ""}};
+    for (const auto& edit : kEdits) {
+        ASSERT_TRUE(held[edit.value]->setStringValue(edit.text));
+        expected[edit.value] = edit.text;
+        check(("edit of value " + std::to_string(edit.value)).c_str());
+    }
+    for (size_t i = 0; i < held.size(); ++i) {
+        const std::string own(held[i]->asLeaf()->value());
+        ASSERT_TRUE(held[i]->setStringValue(held[i]->asLeaf()->value()));
+        EXPECT_EQ(held[i]->asLeaf()->value(), own);
+    }
+    check("set to themselves");
+    document = Ref<Document>();
+    root = nullptr;
+    check("document gone");
 }
 
 // Destruction, copy, text and serialization walk the tree without recursion.

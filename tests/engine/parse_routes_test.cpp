@@ -18,7 +18,7 @@ std::string dump(const Document& document) {
                        " encoding=" + document.characterEncoding() +
                        " standalone=" + (document.isStandalone() ? "yes" : "no") + "\n";
     if (const LeafNode* dtd = document.dtd())
-        text += "dtd " + nameOf(*dtd) + ": " + dtd->value() + "\n";
+        text += "dtd " + nameOf(*dtd) + ": " + std::string(dtd->value()) + "\n";
     size_t depth = 0;
     walkSubtree(
         document,
@@ -26,7 +26,7 @@ std::string dump(const Document& document) {
             text += std::string(depth * 2, ' ') + std::to_string(kindNumber(&node));
             if (node.name() != nullptr) text += " " + *node.name();
             if (const LeafNode* leaf = node.asLeaf()) {
-                text += " [" + leaf->value() + "]";
+                text += " [" + std::string(leaf->value()) + "]";
                 if (leaf->isCData()) text += " cdata";
             }
             if (const Element* element = node.asElement()) {

@@ -26,7 +26,7 @@ std::string dump(const Node& node, int depth = 0) {
     std::string out(static_cast<size_t>(depth) * 2, ' ');
     out +=
         std::to_string(kindNumber(&node)) + (node.isCData() ? "c" : "") + " [" + nameOf(node) + "]";
-    if (const LeafNode* leaf = node.asLeaf()) out += " =[" + leaf->value() + "]";
+    if (const LeafNode* leaf = node.asLeaf()) out += " =[" + std::string(leaf->value()) + "]";
     out += '\n';
     if (const Element* element = node.asElement()) {
         for (const Node* declaration : element->namespaces()) out += dump(*declaration, depth + 1);

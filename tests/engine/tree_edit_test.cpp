@@ -226,9 +226,9 @@ TEST(EngineTree, AttributesAndNamespaces) {
     ASSERT_TRUE(element->addChild(child.get()));
     EXPECT_EQ(*child->namespaceURIForPrefix(""), "urn:d");
     EXPECT_EQ(*child->namespaceURIForPrefix("p"), "urn:p2");
-    EXPECT_EQ(child->namespaceURIForPrefix("q"), nullptr);
+    EXPECT_EQ(child->namespaceURIForPrefix("q"), std::nullopt);
     p2->detach();
-    EXPECT_EQ(child->namespaceURIForPrefix("p"), nullptr);
+    EXPECT_EQ(child->namespaceURIForPrefix("p"), std::nullopt);
 }
 
 // Lists of zero, one and a few nodes are kept in different ways: each step

@@ -151,7 +151,7 @@ private:
         out_ += '>';
     }
 
-    void attributeValue(const std::string& value) {
+    void attributeValue(std::string_view value) {
         out_ += "=\"";
         escaped(value, kAttributeEscapes);
         out_ += '"';
