@@ -45,8 +45,10 @@ void zorvik_SaxDelegate::didEndElement(EventParser& parser, const char* name) no
 void zorvik_SaxDelegate::parseErrorOccurred(EventParser& parser, long code) noexcept {
     // Trailing application data always produces an error: level 'd' only.
     ZV_LOG('d', 0, "NSXMLParser parseErrorOccurred[%ld]", code);
+    // Bytes behind a closed root are the container's application data, not a
+    // fault of the text: where and why is told only for a root still open.
     const zorvik::engine::ParseDiagnostic& diagnostic = parser.errorDiagnostic();
-    if (!diagnostic.message.empty())
+    if (!state_.isFinishedRead && !diagnostic.message.empty())
         ZV_LOG('d', 0, "XML parse error at line %d, column %d: %s", diagnostic.line,
                diagnostic.column, diagnostic.message.c_str());
     state_.isRootClosedOrStopped = true;

@@ -109,8 +109,6 @@ TEST(HandleProbeLog, ParseErrorsSayWhereAndWhy) {
         {"<cmd><a x=1/></cmd>", 6,
          "XML parse error at line 1, column 11: AttValue: \" or ' expected"},
         {deep, 6, "Excessive depth in document"},
-        // Application data behind the root is an error of the parser too.
-        {"<cmd></cmd>\n\xff", 0, "XML parse error at line 2, column 1: Extra content"},
     };
     for (const ErrorCase& c : cases) {
         LogCapture log;
@@ -127,6 +125,22 @@ TEST(HandleProbeLog, ParseErrorsSayWhereAndWhy) {
         }
         ASSERT_FALSE(places.empty()) << c.bytes;
         EXPECT_NE(places.front().find(c.first), std::string::npos) << places.front();
+    }
+}
+
+// Application data behind a closed root is the container's normal case: the
+// parser's error is recorded by its code only, never as a fault of the text.
+TEST(HandleProbeLog, ApplicationDataIsNoParseErrorOfTheText) {
+    for (const std::string bytes : {"<cmd></cmd>\n\xff", "<cmd><a/></cmd>DATA</cmd>"}) {
+        LogCapture log;
+        EXPECT_EQ(probe(bytes).code, 0u) << bytes;
+        bool coded = false;
+        for (const LogRecord& record : log.take()) {
+            EXPECT_EQ(record.message.rfind("XML parse error at line ", 0), std::string::npos)
+                << record.message;
+            coded = coded || record.message.rfind("NSXMLParser parseErrorOccurred[", 0) == 0;
+        }
+        EXPECT_TRUE(coded) << bytes;
     }
 }
 
