@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,67 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "counting_allocator.h"
 #include "fair_timing.h"
 #include "zorvik/zorvik.h"
-
-// ---- a counting allocator: every allocation of the process passes here, and
-// while counting is on, the heap in use and its peak are followed.
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* block);
-}
-
-namespace {
-
-bool counting = false;
-long long inUse = 0;
-long long peak = 0;
-
-// A chunk costs its usable size and the header in front of it.
-long long chunkSize(void* block) {
-    return block != nullptr ? static_cast<long long>(malloc_usable_size(block) + sizeof(size_t))
-                            : 0;
-}
-
-void* counted(void* block) {
-    if (counting && block != nullptr) {
-        inUse += chunkSize(block);
-        peak = std::max(peak, inUse);
-    }
-    return block;
-}
-
-void uncount(void* block) {
-    if (counting) inUse -= chunkSize(block);
-}
-
-}  // namespace
-
-extern "C" {
-void* malloc(size_t size) { return counted(__libc_malloc(size)); }
-void* calloc(size_t count, size_t size) { return counted(__libc_calloc(count, size)); }
-void* realloc(void* block, size_t size) {
-    uncount(block);
-    return counted(__libc_realloc(block, size));
-}
-void free(void* block) {
-    uncount(block);
-    __libc_free(block);
-}
-void* memalign(size_t alignment, size_t size) { return counted(__libc_memalign(alignment, size)); }
-void* aligned_alloc(size_t alignment, size_t size) {
-    return counted(__libc_memalign(alignment, size));
-}
-int posix_memalign(void** out, size_t alignment, size_t size) {
-    void* block = counted(__libc_memalign(alignment, size));
-    if (block == nullptr) return ENOMEM;
-    *out = block;
-    return 0;
-}
-}
 
 namespace {
 
@@ -333,20 +274,15 @@ void writeWithLibxml2(benchmark::State& state, const Input* in) {
     xmlFreeDoc(doc);
 }
 
-struct Heap {
-    long long held = 0;  // in use while the document lives
-    long long peak = 0;  // highest use during the load
-};
+// held: in use while the document lives; peak: highest use during the load.
+using Heap = counting_allocator::Heap;
 
 // Counts one load; the document is freed outside the count.
 template <class Load, class Release>
 Heap countLoad(Load load, Release release) {
-    inUse = 0;
-    peak = 0;
-    counting = true;
+    counting_allocator::start();
     auto* document = load();
-    const Heap heap{inUse, peak};
-    counting = false;
+    const Heap heap = counting_allocator::stop();
     release(document);
     return heap;
 }
@@ -408,13 +344,13 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const auto& [name, fastest] : fastestOf_) timeOf_[name] = fastest;
-        std::printf("\n%-20s %-5s %9s %9s %9s %9s %9s %9s %9s\n", "shape", "size", "load",
-                    "write", "first", "heap", "peak", "delete", "targets");
+        std::printf("\n%-20s %-5s %9s %9s %9s %9s %9s %9s %9s\n", "shape", "size", "load", "write",
+                    "first", "heap", "peak", "delete", "targets");
         int missed = 0;
         for (const Shape& shape : kShapes) {
             const Targets targets = targetsFor(shape);
-            std::printf("%-20s %-5s %8.2fx %8.2fx %8.2fx %8.2fx %9s %8.2fx\n", shape.name,
-                        "goal", targets.load, targets.write, targets.write, targets.heap, "-",
+            std::printf("%-20s %-5s %8.2fx %8.2fx %8.2fx %8.2fx %9s %8.2fx\n", shape.name, "goal",
+                        targets.load, targets.write, targets.write, targets.heap, "-",
                         targets.remove);
             for (const auto& [label, size] : kSizes) {
                 const std::string key = std::string(shape.name) + "/" + label;

@@ -19,7 +19,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,58 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "counting_allocator.h"
 #include "zorvik/zorvik.h"
-
-// ---- a counting allocator: while counting is on, the heap in use is followed.
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* block);
-}
-
-namespace {
-
-bool counting = false;
-long long inUse = 0;
-
-long long chunkSize(void* block) {
-    return block != nullptr ? static_cast<long long>(malloc_usable_size(block) + sizeof(size_t))
-                            : 0;
-}
-
-void* counted(void* block) {
-    if (counting && block != nullptr) inUse += chunkSize(block);
-    return block;
-}
-
-void uncount(void* block) {
-    if (counting) inUse -= chunkSize(block);
-}
-
-}  // namespace
-
-extern "C" {
-void* malloc(size_t size) { return counted(__libc_malloc(size)); }
-void* calloc(size_t count, size_t size) { return counted(__libc_calloc(count, size)); }
-void* realloc(void* block, size_t size) {
-    uncount(block);
-    return counted(__libc_realloc(block, size));
-}
-void free(void* block) {
-    uncount(block);
-    __libc_free(block);
-}
-void* memalign(size_t alignment, size_t size) { return counted(__libc_memalign(alignment, size)); }
-void* aligned_alloc(size_t alignment, size_t size) {
-    return counted(__libc_memalign(alignment, size));
-}
-int posix_memalign(void** out, size_t alignment, size_t size) {
-    *out = counted(__libc_memalign(alignment, size));
-    return *out != nullptr ? 0 : 12;
-}
-}
 
 namespace {
 
@@ -159,20 +108,16 @@ HeapFigures measureHeap() {
     xmlFreeDoc(warmTree);
 
     HeapFigures figures;
-    inUse = 0;
-    counting = true;
+    counting_allocator::start();
     void* doc = loadOurs(text);
     selectOurs(doc, kQuery);
-    figures.zorvik = inUse;
-    counting = false;
+    figures.zorvik = counting_allocator::stop().held;
     DeleteDoc(doc);
 
-    inUse = 0;
-    counting = true;
+    counting_allocator::start();
     xmlDocPtr tree = loadLibxml2(text);
     selectLibxml2(tree, kQuery);
-    figures.libxml2 = inUse;
-    counting = false;
+    figures.libxml2 = counting_allocator::stop().held;
     xmlFreeDoc(tree);
     return figures;
 }
