@@ -226,4 +226,39 @@ TEST(HandleEventParser, AParseLeavesNothingBehindForTheNext) {
     }
 }
 
+// Text libxml2 converts is converted as the parse goes on, not only its
+// first line; text read as it is ends where its bytes end, also when the end
+// falls inside an element. Each document is several times the parser's
+// chunk, with its last element in the last bytes.
+TEST(HandleEventParser, ReadsEveryInputToItsEnd) {
+    std::string body;
+    for (int i = 0; i < 200; ++i) body += "<item n=\"" + std::to_string(i) + "\">\xE9t\xE9</item>";
+    const std::string latin1 =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><cmd>" + body + "<last/></cmd>";
+    std::string utf8 = latin1.substr(latin1.find("<cmd>"));
+    for (size_t at = 0; (at = utf8.find('\xE9', at)) != std::string::npos; at += 2)
+        utf8.replace(at, 1, "\xC3\xA9");
+    // Little-endian with its byte order mark: every Latin-1 byte is one unit.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : latin1.substr(latin1.find("<cmd>"))) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const Recorder expected = parse(utf8);
+    ASSERT_EQ(expected.endError, 0);
+    ASSERT_EQ(expected.events.size(), 2u * 202 + 1);
+    EXPECT_EQ(expected.events[expected.events.size() - 3], "/last");
+    const std::string* const convertedInputs[] = {&latin1, &utf16};
+    for (const std::string* bytes : convertedInputs) {
+        const Recorder converted = parse(*bytes);
+        EXPECT_EQ(converted.events, expected.events);
+        EXPECT_EQ(converted.endError, 0);
+    }
+    // Cut inside the last element: the parse reads to the cut and ends with
+    // libxml2's error for a premature end.
+    const Recorder cut = parse(utf8.substr(0, utf8.size() - 8));
+    EXPECT_NE(cut.endError, 0);
+    EXPECT_EQ(cut.events[cut.events.size() - 2], "<last");
+}
+
 }  // namespace
