@@ -21,18 +21,19 @@ void add(std::vector<Ref<Node>>& nodes, Node* node) { nodes.push_back(Ref<Node>:
 
 // An unprefixed element is in the default namespace in scope; an unprefixed
 // name test selects only elements in no namespace.
-bool inNoNamespace(const Element& element, std::optional<std::string_view> inheritedDefault) {
+// No default namespace in scope and an empty one are alike here.
+bool inNoNamespace(const Element& element, std::string_view inheritedDefault) {
     for (const Node* declaration : element.namespaces()) {
         if (declaration->name()->empty())
             return static_cast<const LeafNode*>(declaration)->value().empty();
     }
-    return !inheritedDefault || inheritedDefault->empty();
+    return inheritedDefault.empty();
 }
 
 void childElements(Node& context, std::string_view name, std::vector<Ref<Node>>& nodes) {
     const Element* contextElement = context.asElement();
-    const std::optional<std::string_view> inheritedDefault =
-        contextElement != nullptr ? contextElement->namespaceURIForPrefix("") : std::nullopt;
+    const std::string_view inheritedDefault =
+        contextElement != nullptr ? contextElement->namespaceURIForPrefix("").value_or("") : "";
     for (size_t i = 0; i < context.childCount(); ++i) {
         Element* child = context.childAtIndex(i)->asElement();
         if (child == nullptr) continue;
