@@ -9,8 +9,13 @@ namespace zorvik {
 namespace adapter {
 
 bool takesAsXmlText(const char* xml, unsigned long size) noexcept {
-    return xml != nullptr && std::memchr(xml, '\0', size) == nullptr && xml[size] == '\0' &&
-           plinth::detail::isValidUtf8(reinterpret_cast<const unsigned char*>(xml), size);
+    return xml != nullptr && xml[size] == '\0' &&
+           takesAsXmlBytes(reinterpret_cast<const unsigned char*>(xml), size);
+}
+
+bool takesAsXmlBytes(const unsigned char* bytes, unsigned long size) noexcept {
+    return bytes != nullptr && std::memchr(bytes, '\0', size) == nullptr &&
+           plinth::detail::isValidUtf8(bytes, size);
 }
 
 void keepDocument(engine::Ref<engine::Document> document, engine::Document*& slot) noexcept {

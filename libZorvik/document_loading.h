@@ -17,6 +17,8 @@ static_assert(kLoadOptions == 0x1002000, "platform option value");
 
 // The text LoadXMLData takes: `size` bytes of UTF-8 up to the NUL behind them.
 [[nodiscard]] bool takesAsXmlText(const char* xml, unsigned long size) noexcept;
+// The same of `size` bytes that the NUL would follow in a copy.
+[[nodiscard]] bool takesAsXmlBytes(const unsigned char* bytes, unsigned long size) noexcept;
 
 // Keeps a document just loaded or created in a wrapper's slot, as every load
 // and creation does: its standalone flag off, and a document kept before

@@ -10,9 +10,13 @@ ProbedDocument::~ProbedDocument() {
     if (document_ != nullptr) document_->release();
 }
 
-bool ProbedDocument::storeInto(CZorvik_DomDoc& doc, const char* xml,
-                               unsigned long xmlSize) noexcept {
-    if (document_ == nullptr || xmlSize != end_ || !takesAsXmlText(xml, xmlSize)) return false;
+bool ProbedDocument::fitsXmlPart(const unsigned char* xml, unsigned long xmlSize) noexcept {
+    fits_ = document_ != nullptr && xmlSize == end_ && takesAsXmlBytes(xml, xmlSize);
+    return fits_;
+}
+
+bool ProbedDocument::storeInto(CZorvik_DomDoc& doc) noexcept {
+    if (document_ == nullptr || !fits_) return false;
     // As every load keeps its document.
     kept_text::forget(doc);
     keepDocument(engine::Ref<engine::Document>::adopt(document_), doc.m_pXMLdata);

@@ -16,11 +16,13 @@ public:
     ProbedDocument(const ProbedDocument&) = delete;
     ProbedDocument& operator=(const ProbedDocument&) = delete;
 
-    // Does what a successful LoadXMLData of the NUL-terminated `xml` does,
-    // when the document was built from exactly its xmlSize bytes and
-    // LoadXMLData would take them (UTF-8 without NUL). False, with the
-    // wrapper untouched, leaves the load to LoadXMLData.
-    bool storeInto(CZorvik_DomDoc& doc, const char* xml, unsigned long xmlSize) noexcept;
+    // The document was built from exactly the xmlSize bytes of the XML part
+    // and LoadXMLData would take them (UTF-8 without NUL): the load needs
+    // neither a copy of the text nor a parse of its own.
+    bool fitsXmlPart(const unsigned char* xml, unsigned long xmlSize) noexcept;
+    // Does what a successful LoadXMLData of that XML part does; false, with
+    // the wrapper untouched, when it did not fit.
+    bool storeInto(CZorvik_DomDoc& doc) noexcept;
 
 private:
     friend unsigned int probeDocumentEnd(const unsigned char*, unsigned long, bool*, unsigned long*,
@@ -28,6 +30,7 @@ private:
 
     zorvik::engine::Document* document_ = nullptr;  // one reference, owned
     unsigned long end_ = 0;                         // bytes up to the root's end
+    bool fits_ = false;                             // fitsXmlPart said so
 };
 
 }  // namespace adapter

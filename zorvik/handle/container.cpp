@@ -10,6 +10,7 @@
 #include "zorvik/zorvik.h"
 #include "libZorvik/container_format.h"
 #include "libZorvik/document_end_probe.h"
+#include "libZorvik/probed_document.h"
 
 namespace zorvik {
 
@@ -100,6 +101,14 @@ unsigned int zorvik::divideContainer(const unsigned char* pData, unsigned long s
         }
         if (!copyApplicationData(pData + xmlSize, size - xmlSize, &appData))
             return failSplit(kFailed, pXMLdata, pAppData, pAppDataSize);
+    }
+    // The document built along the probe is the load: its text is not needed.
+    if (probedDocument != nullptr && probedDocument->fitsXmlPart(pData, xmlSize)) {
+        *pXMLdata = nullptr;
+        *pXMLdataSize = xmlSize;
+        *pAppData = appData;
+        *pAppDataSize = appData != nullptr ? size - xmlSize : 0;
+        return kOk;
     }
     char* xml = copyAsText(pData, xmlSize);
     if (xml == nullptr) {

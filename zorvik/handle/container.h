@@ -9,7 +9,8 @@ class ProbedDocument;
 }
 
 // DivideXMLandAppData on arguments already checked; with probedDocument,
-// the probe also builds the document of the XML part where it can.
+// the probe also builds the document of the XML part where it can, and where
+// that document fits the XML part no copy of it is made (*pXMLdata null).
 unsigned int divideContainer(const unsigned char* pData, unsigned long size, char** pXMLdata,
                              unsigned long* pXMLdataSize, unsigned char** pAppData,
                              unsigned long* pAppDataSize, adapter::ProbedDocument* probedDocument);

@@ -27,7 +27,8 @@ CZorvik_DomDoc* newWrapper() {
 }
 
 // The XML text as a NUL-terminated copy and, for a container, its application
-// data and the document the probe built of the XML text, if it could.
+// data and the document the probe built of the XML text, if it could (then
+// without the copy).
 struct SplitInput {
     char* xml = nullptr;
     unsigned long xmlSize = 0;
@@ -58,7 +59,7 @@ unsigned int splitInput(const unsigned char* bytes, unsigned long size, int kind
 // Loads the text and keeps the application data; false after the failure is logged.
 // The document built by the probe is the one LoadXMLData would make of the text.
 bool loadInto(CZorvik_DomDoc& doc, SplitInput& in) {
-    if (!in.probed.storeInto(doc, in.xml, in.xmlSize) && !doc.LoadXMLData(in.xml)) {
+    if (!in.probed.storeInto(doc) && (in.xml == nullptr || !doc.LoadXMLData(in.xml))) {
         ZV_LOG('e', 0, "LoadXMLData() failed.");
         return false;
     }
