@@ -63,28 +63,80 @@ std::atomic<long> liveNodes{0};
 // Positions and list sizes are 32-bit: a list stops growing there.
 constexpr size_t kMaxListSize = std::numeric_limits<std::uint32_t>::max();
 
-// A block of children: its capacity, then the slots.
-constexpr size_t kBlockHeader = sizeof(void*) > sizeof(size_t) ? sizeof(void*) : sizeof(size_t);
+// Lists of a parse (children, attributes and declarations) of up to this
+// many bytes go in its slab, behind the nodes placed before them: no
+// allocation of their own, and none to free. Longer ones, and every list an
+// edit makes, are blocks of the heap.
+constexpr size_t kMostPlacedList = 256;
 
-size_t& blockCapacity(Node** slots) noexcept {
-    return *reinterpret_cast<size_t*>(reinterpret_cast<unsigned char*>(slots) - kBlockHeader);
+// A list's room: in the parse's slab where it fits, else on the heap. Null
+// when memory runs out; offset is 0 for the heap.
+void* placeList(NodeSlab* slab, size_t bytes, NodeSlab::Offset& offset) noexcept {
+    offset = 0;
+    if (slab != nullptr && bytes <= kMostPlacedList) return slab->placeList(bytes, offset);
+    return std::malloc(bytes);
 }
 
-// A block for `capacity` slots, or a block grown to it (its slots kept);
-// null when memory runs out, the old block then untouched.
-Node** resizeBlock(Node** slots, size_t capacity) noexcept {
-    if (capacity > (std::numeric_limits<size_t>::max() - kBlockHeader) / sizeof(Node*))
-        return nullptr;
-    void* old = slots != nullptr ? reinterpret_cast<unsigned char*>(slots) - kBlockHeader : nullptr;
-    void* block = std::realloc(old, kBlockHeader + capacity * sizeof(Node*));
-    if (block == nullptr) return nullptr;
-    Node** grown = reinterpret_cast<Node**>(static_cast<unsigned char*>(block) + kBlockHeader);
-    blockCapacity(grown) = capacity;
-    return grown;
+// Gives up a list's room: its slab block counts it dead, or the heap takes it back.
+void retireList(void* list, size_t bytes, NodeSlab::Offset offset) noexcept {
+    if (offset == 0) {
+        std::free(list);
+        return;
+    }
+    if (ZORVIK_NODE_CHECKED_BUILD || ZORVIK_NODE_UNDER_VALGRIND()) {
+        ZORVIK_NODE_RETIRED_ASAN(list, bytes);
+        ZORVIK_NODE_RETIRED_VALGRIND(list, bytes);
+    }
+    NodeSlab::released(NodeSlab::blockOf(list, offset), 1);
+    (void)bytes;
 }
+
+// A block of children: its capacity and place, then the slots.
+struct BlockHeader {
+    std::uint32_t capacity;
+    NodeSlab::Offset slabOffset;
+};
+constexpr size_t kBlockHeader = 8;
+static_assert(sizeof(BlockHeader) <= kBlockHeader && kBlockHeader % alignof(Node*) == 0,
+              "the slots follow the header aligned");
+
+BlockHeader& headerOf(Node** slots) noexcept {
+    return *reinterpret_cast<BlockHeader*>(reinterpret_cast<unsigned char*>(slots) - kBlockHeader);
+}
+
+size_t blockCapacity(Node** slots) noexcept { return headerOf(slots).capacity; }
+
+size_t blockBytes(size_t capacity) noexcept { return kBlockHeader + capacity * sizeof(Node*); }
 
 void freeBlock(Node** slots) noexcept {
-    std::free(reinterpret_cast<unsigned char*>(slots) - kBlockHeader);
+    const BlockHeader& header = headerOf(slots);
+    retireList(&headerOf(slots), blockBytes(header.capacity), header.slabOffset);
+}
+
+// A block for `capacity` slots, or a block grown to it with its `used` slots
+// kept; null when memory runs out, the old block then untouched. With a
+// slab, a small block is placed in it.
+Node** resizeBlock(Node** slots, size_t used, size_t capacity, NodeSlab* slab) noexcept {
+    if (capacity > kMaxListSize) return nullptr;
+    const size_t bytes = blockBytes(capacity);
+    void* block;
+    NodeSlab::Offset offset = 0;
+    if (slots != nullptr && headerOf(slots).slabOffset == 0 &&
+        (slab == nullptr || bytes > kMostPlacedList)) {
+        block = std::realloc(&headerOf(slots), bytes);  // the slots move with it
+        if (block == nullptr) return nullptr;
+    } else {
+        block = placeList(slab, bytes, offset);
+        if (block == nullptr) return nullptr;
+        if (slots != nullptr) {
+            std::memcpy(static_cast<unsigned char*>(block) + kBlockHeader, slots,
+                        used * sizeof(Node*));
+            freeBlock(slots);
+        }
+    }
+    Node** grown = reinterpret_cast<Node**>(static_cast<unsigned char*>(block) + kBlockHeader);
+    headerOf(grown) = BlockHeader{static_cast<std::uint32_t>(capacity), offset};
+    return grown;
 }
 
 // Room for four at first: elements of mixed content and items of three
@@ -484,11 +536,11 @@ bool ParentNode::accepts(const Node* child, const Node* replaced) const noexcept
     return true;
 }
 
-bool ParentNode::growChildren() noexcept {
+bool ParentNode::growChildren(NodeSlab* slab) noexcept {
     if (childCount_ == 0) return true;
     if (childCount_ >= kMaxListSize) return false;
     if (childCount_ == 1) {
-        Node** slots = resizeBlock(nullptr, kFirstBlockCapacity);
+        Node** slots = resizeBlock(nullptr, 0, kFirstBlockCapacity, slab);
         if (slots == nullptr) return false;
         slots[0] = onlyChild_;
         childSlots_ = slots;
@@ -496,7 +548,8 @@ bool ParentNode::growChildren() noexcept {
     }
     const size_t capacity = blockCapacity(childSlots_);
     if (childCount_ < capacity) return true;
-    Node** slots = resizeBlock(childSlots_, std::min(capacity * 2, kMaxListSize));
+    Node** slots =
+        resizeBlock(childSlots_, childCount_, std::min(capacity * 2, kMaxListSize), slab);
     if (slots == nullptr) return false;
     childSlots_ = slots;
     return true;
@@ -558,19 +611,20 @@ void ParentNode::replaceAllChildren(Node* child) noexcept {
     }
 }
 
-void ParentNode::appendChild(Ref<Node> child) {
-    if (!growChildren()) throw std::bad_alloc();
+void ParentNode::appendChild(Ref<Node> child, NodeSlab* slab) {
+    if (!growChildren(slab)) throw std::bad_alloc();
     slotsAfterGrowth()[childCount_] = child.get();
     adopt(*child.leak(), childCount_++);
 }
 
-void ParentNode::insertBuilt(Ref<Node>* nodes, const size_t* before, size_t count) {
+void ParentNode::insertBuilt(Ref<Node>* nodes, const size_t* before, size_t count,
+                             NodeSlab* slab) {
     if (count == 0) return;
     std::vector<Node*> added(count);
     const size_t present = childCount_;
     for (size_t i = 0; i < count; ++i) {
         added[i] = nodes[i].get();
-        appendChild(std::move(nodes[i]));
+        appendChild(std::move(nodes[i]), slab);
     }
     // Merged from the back, where the added nodes were appended.
     Node** slots = childData();
@@ -597,8 +651,12 @@ Ref<Element> Element::make(std::string name, NodeSlab* slab) noexcept {
         slab, [&](void* memory) { return new (memory) Element(std::move(name)); }));
 }
 
+size_t Element::ownedBytes(size_t capacity) noexcept {
+    return sizeof(OwnedLists) + capacity * sizeof(Node*);
+}
+
 Element::~Element() {
-    if (owned_ != nullptr) std::free(owned_);
+    if (owned_ != nullptr) retireList(owned_, ownedBytes(owned_->capacity), owned_->slabOffset);
 }
 
 NodeSpan Element::attributes() const noexcept {
@@ -625,18 +683,32 @@ Node* Element::attributeForName(std::string_view name) const noexcept {
     return nullptr;
 }
 
-bool Element::reserveOwned(size_t more) noexcept {
+bool Element::reserveOwned(size_t more, NodeSlab* slab) noexcept {
     const size_t used = owned_ != nullptr ? size_t(owned_->namespaces) + owned_->attributes : 0;
     const size_t capacity = owned_ != nullptr ? owned_->capacity : 0;
     if (more <= capacity - used) return true;
     if (more > kMaxListSize - used) return false;
     const size_t wanted = std::min(std::max(used + more, capacity * 2), kMaxListSize);
-    if (wanted > (std::numeric_limits<size_t>::max() - sizeof(OwnedLists)) / sizeof(Node*))
-        return false;
-    void* block = std::realloc(owned_, sizeof(OwnedLists) + wanted * sizeof(Node*));
-    if (block == nullptr) return false;
-    owned_ = static_cast<OwnedLists*>(block);
-    if (used == 0) owned_->namespaces = owned_->attributes = 0;
+    const size_t bytes = ownedBytes(wanted);
+    OwnedLists* grown;
+    if (owned_ != nullptr && owned_->slabOffset == 0 &&
+        (slab == nullptr || bytes > kMostPlacedList)) {
+        grown = static_cast<OwnedLists*>(std::realloc(owned_, bytes));  // the slots move with it
+        if (grown == nullptr) return false;
+    } else {
+        NodeSlab::Offset offset = 0;
+        grown = static_cast<OwnedLists*>(placeList(slab, bytes, offset));
+        if (grown == nullptr) return false;
+        grown->namespaces = grown->attributes = 0;
+        grown->slabOffset = offset;
+        if (owned_ != nullptr) {
+            grown->namespaces = owned_->namespaces;
+            grown->attributes = owned_->attributes;
+            std::memcpy(grown->slots(), owned_->slots(), used * sizeof(Node*));
+            retireList(owned_, ownedBytes(owned_->capacity), owned_->slabOffset);
+        }
+    }
+    owned_ = grown;
     owned_->capacity = static_cast<std::uint32_t>(wanted);
     return true;
 }

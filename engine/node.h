@@ -253,11 +253,13 @@ protected:
     ~ParentNode() override;
     void releaseOwned(Node*& pending) noexcept override;
     // Appends to a node being built (parsed or copied); throws std::bad_alloc.
-    void appendChild(Ref<Node> child);
+    // A parse's slab, where given, takes the list of children while it is small.
+    void appendChild(Ref<Node> child, NodeSlab* slab = nullptr);
     // Puts `count` parentless nodes among the children of a node being built,
     // in one pass: nodes[i] goes behind the first before[i] of the present
     // children (before ascending). Throws std::bad_alloc.
-    void insertBuilt(Ref<Node>* nodes, const size_t* before, size_t count);
+    void insertBuilt(Ref<Node>* nodes, const size_t* before, size_t count,
+                     NodeSlab* slab = nullptr);
     // A parentless `child` takes the place of all children, which go.
     void replaceAllChildren(Node* child) noexcept;
     friend class Node;         // copy
@@ -269,7 +271,7 @@ private:
     // Room for one more child; false when memory runs out. A second child
     // moves the first into a block while the count still says one:
     // slotsAfterGrowth() is where the children are until the count moves on.
-    bool growChildren() noexcept;
+    bool growChildren(NodeSlab* slab = nullptr) noexcept;
     Node** slotsAfterGrowth() noexcept { return childCount_ == 0 ? &onlyChild_ : childSlots_; }
 
     // Most elements have one child or none: it is kept in place, and only a
@@ -306,14 +308,17 @@ public:
     std::optional<std::string_view> namespaceURIForPrefix(std::string_view prefix) const noexcept;
 
 private:
-    // The namespace declarations and then the attributes, in one block of
-    // the heap that an element without either does without.
+    // The namespace declarations and then the attributes, in one block (of
+    // a parse's slab while it is small, else of the heap) that an element
+    // without either does without.
     struct alignas(Node*) OwnedLists {
         std::uint32_t namespaces;
         std::uint32_t attributes;
         std::uint32_t capacity;
+        NodeSlab::Offset slabOffset;  // where in a parse's slab; 0: on the heap
         Node** slots() noexcept { return reinterpret_cast<Node**>(this + 1); }
     };
+    static size_t ownedBytes(size_t capacity) noexcept;
 
     explicit Element(std::string&& name) noexcept
         : ParentNode(Kind::Element, false), name_(std::move(name)) {}
@@ -324,7 +329,7 @@ private:
     bool attach(Kind kind, Node* node) noexcept;
     void removeFrom(Kind kind, size_t at) noexcept;
     // Room for `more` nodes in both lists; false when memory runs out.
-    bool reserveOwned(size_t more) noexcept;
+    bool reserveOwned(size_t more, NodeSlab* slab = nullptr) noexcept;
     // Appends to an element being built (parsed or copied); throws std::bad_alloc.
     void appendOwned(Kind kind, Ref<Node> node);
     friend class Node;  // detach, moveToDocument

@@ -41,12 +41,13 @@ void* NodeSlab::placeInNewBlock(size_t size, Offset& offset) noexcept {
     block_ = new (memory) Block{{kHold}};
     used_ = kHeader;
     placed_ = 0;
+    lists_ = 0;
     return place(size, offset);
 }
 
 void NodeSlab::close() noexcept {
     if (block_ == nullptr) return;
-    countNodesMade(placed_);
+    countNodesMade(placed_ - lists_);
     released(block_, kHold - placed_);
     block_ = nullptr;
 }

@@ -42,6 +42,14 @@ public:
         ++placed_;
         return node;
     }
+    // Room for a list of a node placed before (its children, its
+    // attributes): the block counts it like a node, and released() gives it
+    // up; it is no node of the live count.
+    void* placeList(size_t size, Offset& offset) noexcept {
+        void* list = place(size, offset);
+        if (list != nullptr) ++lists_;
+        return list;
+    }
     // Gives up the block being filled: it goes with the last of its nodes.
     // The nodes placed in it join the count of live nodes then, all at once.
     void close() noexcept;
@@ -59,7 +67,8 @@ private:
 
     Block* block_ = nullptr;
     size_t used_ = 0;  // bytes of the block handed out, its header included
-    long placed_ = 0;  // nodes placed in the block
+    long placed_ = 0;  // nodes and lists placed in the block
+    long lists_ = 0;   // of them lists
 };
 
 }  // namespace engine

@@ -34,7 +34,7 @@ void TreeBuilder::startDocument() {
     heldText_.reserve(256);
 }
 
-void TreeBuilder::append(Ref<Node> node) { current_->appendChild(std::move(node)); }
+void TreeBuilder::append(Ref<Node> node) { current_->appendChild(std::move(node), &slab_); }
 
 void TreeBuilder::endText() {
     if (!textPending_) return;
@@ -77,7 +77,8 @@ void TreeBuilder::addNamespace(std::string prefix, std::string_view uri) {
 }
 
 void TreeBuilder::expect(size_t namespaces, size_t attributes) {
-    if (namespaces + attributes > 0 && !openElement().reserveOwned(namespaces + attributes))
+    if (namespaces + attributes > 0 &&
+        !openElement().reserveOwned(namespaces + attributes, &slab_))
         throw std::bad_alloc();
 }
 
@@ -136,7 +137,7 @@ void TreeBuilder::placeHeldBlanks() {
             &slab_)));
         before.push_back(blank.before);
     }
-    openElement().insertBuilt(nodes.data(), before.data(), nodes.size());
+    openElement().insertBuilt(nodes.data(), before.data(), nodes.size(), &slab_);
     forgetHeldBlanks(element);
 }
 

@@ -262,6 +262,83 @@ TEST(EngineLifetime, ParsedValuesChangeAndOutliveTheirDocument) {
     check("document gone");
 }
 
+// The lists of a parse (children, attributes and declarations) sit in the
+// nodes' own blocks while they are small: a list that grows past its room,
+// shrinks to one child or none, or loses its attributes moves or goes
+// without touching its neighbours, before and after its document is gone,
+// and no node is left alive once the last holder lets go.
+TEST(EngineLifetime, ParsedListsChangeAndOutliveTheirDocument) {
+    const long nodesBefore = liveNodeCount();
+    {
+        std::string text = "<cmd xmlns:q=\"urn:q\">";
+        const int kChildCounts[] = {2, 5, 40};  // the first block, a grown one, past the room
+        for (int count : kChildCounts) {
+            text += "<list q:a=\"1\" b=\"2\" c=\"3\">";
+            for (int i = 0; i < count; ++i) text += "<c>" + std::to_string(i) + "</c>";
+            text += "</list>";
+        }
+        text += "<many";
+        for (int i = 0; i < 40; ++i) text += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        text += "/></cmd>";
+        Ref<Document> document = load(text);
+        Element* root = document->rootElement();
+        ASSERT_EQ(root->childCount(), 4u);
+        std::vector<Ref<Node>> lists;
+        for (size_t i = 0; i < 4; ++i) lists.push_back(hold(root->childAtIndex(i)));
+        const auto childrenOf = [](const Node& list) {
+            std::string out;
+            for (size_t i = 0; i < list.childCount(); ++i) out += textOf(*list.childAtIndex(i)) + ",";
+            return out;
+        };
+        const auto expectedChildren = [](int from, int to) {
+            std::string out;
+            for (int i = from; i < to; ++i) out += std::to_string(i) + ",";
+            return out;
+        };
+        size_t attributeCounts[] = {3, 3, 3};
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "in its document" : "document gone");
+            for (size_t l = 0; l < 3; ++l) {
+                Element* list = lists[l]->asElement();
+                const int count = kChildCounts[l];
+                ASSERT_EQ(childrenOf(*list), expectedChildren(round, count + round * 40));
+                // Past any room it had, then down to one child and none.
+                for (int i = 0; i < 40; ++i) {
+                    Ref<Node> added = newText(std::to_string(count + round * 40 + i), false);
+                    Ref<Element> wrapper = elementWithName("c");
+                    ASSERT_TRUE(wrapper->addChild(added.get()));
+                    ASSERT_TRUE(list->addChild(wrapper.get()));
+                }
+                ASSERT_TRUE(list->removeChildAtIndex(0));
+                EXPECT_EQ(childrenOf(*list), expectedChildren(round + 1, count + round * 40 + 40));
+                ASSERT_EQ(list->attributes().size(), attributeCounts[l]);
+                Ref<Node> extra = attributeWithName("d" + std::to_string(round), "4");
+                ASSERT_TRUE(list->addAttribute(extra.get()));
+                ++attributeCounts[l];
+                EXPECT_EQ(textOf(*list->attributeForName("b")), "2");
+                EXPECT_EQ(list->namespaceURIForPrefix("q").value_or("none"),
+                          round == 0 ? "urn:q" : "none");
+            }
+            Element* many = lists[3]->asElement();
+            ASSERT_EQ(many->attributes().size(), size_t(40 - round * 20));
+            for (int i = 0; i < 20; ++i) many->removeAttributeForName("a" + std::to_string(round * 20 + i));
+            EXPECT_EQ(many->attributes().size(), size_t(20 - round * 20));
+            if (round == 0) {
+                lists[0]->asElement()->removeAttributeForName("c");
+                --attributeCounts[0];
+                document = Ref<Document>();
+            }
+        }
+        // Down to one child, which goes back into the node, and to none.
+        Element* first = lists[0]->asElement();
+        while (first->childCount() > 1) ASSERT_TRUE(first->removeChildAtIndex(0));
+        EXPECT_EQ(childrenOf(*first), "81,");
+        ASSERT_TRUE(first->removeChildAtIndex(0));
+        EXPECT_EQ(first->childCount(), 0u);
+    }
+    EXPECT_EQ(liveNodeCount(), nodesBefore);
+}
+
 // Destruction, copy, text and serialization walk the tree without recursion.
 TEST(EngineLifetime, DeepTreeCostsNoStack) {
     Ref<Element> top = elementWithName("top");
