@@ -295,26 +295,13 @@ struct EventDispatch {
 
     // ---- the document type declaration, while the document is built
 
-    // The whole text is in libxml2's buffer from the start, but a memory
-    // input keeps a read callback, so every step in its last 250 bytes asks
-    // it for more: a tenth of a small document's parse. Without the callback
-    // libxml2 takes the buffer's end as the end. Not with an encoder, which
-    // converts the rest of the text only as it is asked; and only below
-    // libxml2's lookup limit, which it checks of an input that can read.
-    static void readNothingMore(const EventParser& parser, xmlParserCtxt& ctxt) noexcept {
-        xmlParserInputBuffer* buffer = ctxt.input != nullptr ? ctxt.input->buf : nullptr;
-        if (&ctxt != parser.context_ || ctxt.inputNr != 1 || buffer == nullptr ||
-            buffer->encoder != nullptr || parser.size_ >= XML_MAX_LOOKUP_LIMIT)
-            return;
-        buffer->readcallback = nullptr;
-    }
-
-    // After the XML declaration, once the input's encoding is settled.
+    // After the XML declaration, once the input's encoding is settled: the
+    // parser's own input, held whole in memory, is read to its end.
     static void startDocument(void* ctx) {
         xmlSAX2StartDocument(ctx);
         EventParser* parser = liveParserOf(ctx);
         if (parser == nullptr) return;
-        readNothingMore(*parser, *static_cast<xmlParserCtxtPtr>(ctx));
+        if (ctx == parser->context_) readNoMoreInput(*parser->context_);
         buildStep(*parser, [&](EventParser::Build& build) { notePrologEnd(*parser, build, ctx); });
     }
 

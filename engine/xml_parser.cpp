@@ -137,8 +137,10 @@ void notePrologEnd(void* ctx) {
     session.doctype.notePrologEnd(*ctxt);
 }
 
+// After the XML declaration, once the input's encoding is settled.
 void startDocument(void* ctx) {
     xmlSAX2StartDocument(ctx);
+    readNoMoreInput(*static_cast<xmlParserCtxtPtr>(ctx));  // the text is in memory, whole
     notePrologEnd(ctx);
 }
 

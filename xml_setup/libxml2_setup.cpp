@@ -2,6 +2,7 @@
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 
 #include "xml_setup/entity_budget.h"
 
@@ -25,6 +26,16 @@ void declareNoEntities(void*, const xmlChar*, int, const xmlChar*, const xmlChar
 void ignoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
 
 void ignoreStructuredError(void*, xmlErrorPtr) {}
+
+void readNoMoreInput(xmlParserCtxt& ctxt) noexcept {
+    xmlParserInput* input = ctxt.input;
+    if (ctxt.inputNr != 1 || input == nullptr || input->buf == nullptr ||
+        input->buf->encoder != nullptr || input->base == nullptr || input->end < input->base)
+        return;
+    const auto held = static_cast<unsigned long>(input->end - input->base);
+    if (static_cast<unsigned long>(input->consumed) + held >= XML_MAX_LOOKUP_LIMIT) return;
+    input->buf->readcallback = nullptr;
+}
 
 namespace {
 void discardGenericError(void*, const char*, ...) {}

@@ -4,6 +4,7 @@
 #ifndef ZORVIK_XML_SETUP_LIBXML2_SETUP_H
 #define ZORVIK_XML_SETUP_LIBXML2_SETUP_H
 
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
@@ -29,6 +30,15 @@ void ignoreExternalSubset(void* ctx, const xmlChar* name, const xmlChar* externa
 
 // For a context's SAX serror where only success matters: errors are dropped.
 void ignoreStructuredError(void* ctx, xmlErrorPtr error);
+
+// For a parse of a text held whole in memory, once the XML declaration has
+// settled the input's encoding (from the SAX startDocument on). libxml2's
+// memory input keeps a read callback that every step of the last 250 bytes
+// asks for more, about a tenth of a small document's parse; without it the
+// buffer's end is the end. Left as it is where an encoder converts the rest
+// only as it is asked, and for a text at libxml2's lookup limit or over,
+// which libxml2 checks of an input that can read.
+void readNoMoreInput(xmlParserCtxt& ctxt) noexcept;
 
 // Some libxml2 errors (failed encoding conversions) are raised without a
 // parser context and would reach the generic handler, which prints them. For
@@ -69,6 +79,7 @@ using xml_setup::ignoreExternalSubset;
 using xml_setup::initializeLibxml2;
 using xml_setup::MemoryFailureWatch;
 using xml_setup::QuietGenericErrors;
+using xml_setup::readNoMoreInput;
 }  // namespace engine
 
 }  // namespace zorvik

@@ -199,6 +199,36 @@ TEST(EngineParse, DeclaredEncodingIsDecoded) {
     EXPECT_EQ(document->characterEncoding(), "ISO-8859-1");
 }
 
+// The whole text is decoded, not only its first line, and text read as it is
+// is read to its end: a document several times libxml2's chunk, in
+// ISO-8859-1, UTF-16 and UTF-8, gives one tree.
+TEST(EngineParse, LongDocumentsAreReadToTheirEnd) {
+    std::string body;
+    for (int i = 0; i < 200; ++i) body += "<item n=\"" + std::to_string(i) + "\">\xE9t\xE9</item>";
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><cmd>" + body +
+                               "<last>\xE9</last></cmd>";
+    std::string utf8 = latin1.substr(latin1.find("<cmd>"));
+    for (size_t at = 0; (at = utf8.find('\xE9', at)) != std::string::npos; at += 2)
+        utf8.replace(at, 1, "\xC3\xA9");
+    std::string utf16 = "\xFF\xFE";  // little-endian: every Latin-1 byte is one unit
+    for (char c : latin1.substr(latin1.find("<cmd>"))) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const Ref<Document> expected = load(utf8);
+    ASSERT_TRUE(expected);
+    const std::string text = textOf(*expected->rootElement());
+    EXPECT_EQ(text.substr(text.size() - 4), "\xC3\xA9\xC3\xA9");
+    const std::string* const convertedInputs[] = {&latin1, &utf16};
+    for (const std::string* input : convertedInputs) {
+        const Ref<Document> document = load(*input);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->rootElement()->childCount(), 201u);
+        EXPECT_EQ(textOf(*document->rootElement()), text);
+    }
+    EXPECT_NE(parseText(utf8.substr(0, utf8.size() - 8)).error, 0);  // cut inside the last element
+}
+
 // External entities and external DTDs are never opened: a secret file is
 // not read, and a FIFO (which would block its reader) or /dev/zero are
 // never waited on.
