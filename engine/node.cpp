@@ -88,7 +88,6 @@ void retireList(void* list, size_t bytes, NodeSlab::Offset offset) noexcept {
         ZORVIK_NODE_RETIRED_VALGRIND(list, bytes);
     }
     NodeSlab::released(NodeSlab::blockOf(list, offset), 1);
-    (void)bytes;
 }
 
 // A block of children: its capacity and place, then the slots.
@@ -117,7 +116,8 @@ void freeBlock(Node** slots) noexcept {
 // kept; null when memory runs out, the old block then untouched. With a
 // slab, a small block is placed in it.
 Node** resizeBlock(Node** slots, size_t used, size_t capacity, NodeSlab* slab) noexcept {
-    if (capacity > kMaxListSize) return nullptr;
+    if (capacity > (std::numeric_limits<size_t>::max() - kBlockHeader) / sizeof(Node*))
+        return nullptr;
     const size_t bytes = blockBytes(capacity);
     void* block;
     NodeSlab::Offset offset = 0;
@@ -689,6 +689,8 @@ bool Element::reserveOwned(size_t more, NodeSlab* slab) noexcept {
     if (more <= capacity - used) return true;
     if (more > kMaxListSize - used) return false;
     const size_t wanted = std::min(std::max(used + more, capacity * 2), kMaxListSize);
+    if (wanted > (std::numeric_limits<size_t>::max() - sizeof(OwnedLists)) / sizeof(Node*))
+        return false;
     const size_t bytes = ownedBytes(wanted);
     OwnedLists* grown;
     if (owned_ != nullptr && owned_->slabOffset == 0 &&
