@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "fastest_runs.h"
 #include "zorvik/document.hpp"
 
 namespace {
@@ -208,58 +209,48 @@ BENCHMARK(BM_ItemAttribute_pair)->Unit(benchmark::kMillisecond);
 // Prints each _cpp/_handles pair with its ratio, from the fastest of the
 // repetitions (the one least disturbed by other load); pin it to one core.
 // The ratio of the fastest runs is what the interface adds over its calls.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public fastest_runs::Reporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            const std::string name = run.benchmark_name();
-            const auto ratio = run.counters.find("ratio");
-            if (ratio != run.counters.end()) pairRatios_[name].push_back(ratio->second.value);
-            // Processor time: a run that waited for the core is not charged for it.
-            const double time = run.GetAdjustedCPUTime();
-            timeOf_[name] = timeOf_.count(name) ? std::min(timeOf_[name], time) : time;
-        }
-        ConsoleReporter::ReportRuns(runs);
+    RatioReporter() : Reporter(Clock::Processor) {}
+
+    void noteRun(const Run& run) override {
+        const auto ratio = run.counters.find("ratio");
+        if (ratio != run.counters.end())
+            pairRatios_[run.benchmark_name()].push_back(ratio->second.value);
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-20s %12s %12s %8s %8s %12s\n", "pair", "interface", "handles", "ratio",
                     "target", "interleaved");
-        for (const auto& [name, ours] : timeOf_) {
+        for (const auto& [name, ours] : fastest()) {
             const size_t at = name.find("_cpp");
             if (at == std::string::npos) continue;
             std::string base = name;
             base.replace(at, 4, "_handles");
-            if (!timeOf_.count(base)) continue;
+            if (!ran(base)) continue;
             // The median over the repetitions of the interleaved pair's median ratio.
             std::vector<double> pair = pairRatios_[name.substr(0, at) + "_pair"];
             std::sort(pair.begin(), pair.end());
             const double interleaved = pair.empty() ? 0.0 : pair[pair.size() / 2];
             std::printf("%-20s %10.2fms %10.2fms %7.3fx %8s %11.3fx\n",
-                        name.substr(3, at - 3).c_str(), ours, timeOf_[base], ours / timeOf_[base],
-                        "1.00", interleaved);
+                        name.substr(3, at - 3).c_str(), ours, fastestOf(base),
+                        ours / fastestOf(base), "1.00", interleaved);
         }
     }
 
 private:
-    std::map<std::string, double> timeOf_;
     std::map<std::string, std::vector<double>> pairRatios_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    static char repetitions[] = "--benchmark_repetitions=10";
-    static char minTime[] = "--benchmark_min_time=0.2";
     // Repetitions of both sides interleaved at random, so that a change of
     // load on the machine falls on both alike.
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, {repetitions, minTime, interleave});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    fastest_runs::initialize(argc, argv,
+                             {"--benchmark_repetitions=10", "--benchmark_min_time=0.2",
+                              "--benchmark_enable_random_interleaving=true"});
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

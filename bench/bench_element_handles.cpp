@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "fastest_runs.h"
 #include "zorvik/zorvik.hpp"
 
 namespace {
@@ -201,33 +202,25 @@ BENCHMARK(BM_AfterEdit_libxml2)->Arg(0)->Arg(1);
 
 // Prints each zorvik/baseline pair with its ratio, from the fastest of the
 // repetitions (the one least disturbed by other load); pin it to one core.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public fastest_runs::Reporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            const std::string name = run.benchmark_name();
-            const double time = run.GetAdjustedRealTime();
-            timeOf_[name] = timeOf_.count(name) ? std::min(timeOf_[name], time) : time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    RatioReporter() : Reporter(Clock::Real) {}
 
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-28s %12s %12s %8s %8s\n", "pair", "zorvik", "baseline", "ratio", "target");
-        for (const auto& [name, ours] : timeOf_) {
+        for (const auto& [name, ours] : fastest()) {
             const size_t at = name.find("_zorvik");
             if (at == std::string::npos) continue;
             std::string base = name;
             base.replace(at, 7, "_libxml2");
-            if (!timeOf_.count(base)) continue;
-            const double ratio = ours / timeOf_[base];
+            if (!ran(base)) continue;
+            const double ratio = ours / fastestOf(base);
             const char* target = name.rfind("BM_Select1MB", 0) == 0   ? "1.10"
                                  : name.rfind("BM_AfterEdit", 0) == 0 ? "2.00"
                                                                       : "-";
             std::printf("%-28s %12.1f %12.1f %7.2fx %8s\n", name.substr(3).c_str(), ours,
-                        timeOf_[base], ratio, target);
+                        fastestOf(base), ratio, target);
         }
         // Linear: the cost per child at 100,000 children against that at 10,000,
         // beside libxml2's own (the caches make a larger tree dearer per node).
@@ -235,33 +228,25 @@ public:
                                  "BM_AllChildren_libxml2", "BM_SiblingWalk_libxml2"}) {
             const std::string small = std::string(walk) + "/10000";
             const std::string large = std::string(walk) + "/100000";
-            if (timeOf_.count(small) && timeOf_.count(large))
+            if (ran(small) && ran(large))
                 std::printf("%-28s per child at 100,000 / at 10,000: %.2f (linear: about 1)\n",
-                            walk + 3, (timeOf_[large] / 100000) / (timeOf_[small] / 10000));
+                            walk + 3, (fastestOf(large) / 100000) / (fastestOf(small) / 10000));
         }
         const std::string small = "BM_LastChild_zorvik/10000";
         const std::string large = "BM_LastChild_zorvik/100000";
-        if (timeOf_.count(small) && timeOf_.count(large))
+        if (ran(small) && ran(large))
             std::printf("%-28s per call at 100,000 / at 10,000: %.2f (independent of N: about 1)\n",
-                        "LastChild_zorvik", timeOf_[large] / timeOf_[small]);
+                        "LastChild_zorvik", fastestOf(large) / fastestOf(small));
         std::printf(
             "AfterEdit baseline: the same query without the edit; /0 \"item\", "
             "/1 \"item[@id='x5']\".\n");
     }
-
-private:
-    std::map<std::string, double> timeOf_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char minTime[] = "--benchmark_min_time=0.1";
-    args.insert(args.begin() + 1, {repetitions, minTime});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    fastest_runs::initialize(argc, argv, {"--benchmark_repetitions=5", "--benchmark_min_time=0.1"});
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -24,6 +24,7 @@
 
 #include "counting_allocator.h"
 #include "fair_timing.h"
+#include "fastest_runs.h"
 #include "zorvik/zorvik.h"
 
 namespace {
@@ -417,24 +418,6 @@ double fastest(const std::vector<double>& times) {
     return *std::min_element(times.begin(), times.end());
 }
 
-// Defaults that a command line may override: repetitions, of which the
-// fastest counts, interleaved so that a burst of other load hits both sides.
-std::vector<char*> withDefaults(int argc, char** argv) {
-    static const char* const kDefaults[] = {
-        "--benchmark_repetitions=7", "--benchmark_min_time=0.05",
-        "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true"};
-    std::vector<char*> args(argv, argv + argc);
-    for (const char* option : kDefaults) {
-        const std::string key(option, std::strchr(option, '=') - option);
-        bool given = false;
-        for (int i = 1; i < argc; ++i)
-            given = given || std::strncmp(argv[i], key.c_str(), key.size()) == 0;
-        if (!given) args.push_back(const_cast<char*>(option));
-    }
-    args.push_back(nullptr);
-    return args;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -464,9 +447,12 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::vector<char*> args = withDefaults(argc, argv);
-    int count = static_cast<int>(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
+    // Repetitions, of which the fastest counts, interleaved so that a burst
+    // of other load hits both sides.
+    fastest_runs::initialize(
+        argc, argv,
+        {"--benchmark_repetitions=7", "--benchmark_min_time=0.05",
+         "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true"});
     RatioReporter reporter(heaps);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "counting_allocator.h"
+#include "fastest_runs.h"
 #include "zorvik/zorvik.h"
 
 namespace {
@@ -191,34 +192,24 @@ BENCHMARK(BM_FirstQuery1MB_libxml2);
 // Prints each zorvik/baseline pair with its ratio, from the fastest of the
 // repetitions (the one least disturbed by other load), in CPU time; pin it
 // to one core.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public fastest_runs::Reporter {
 public:
-    explicit RatioReporter(const HeapFigures& heap) : heap_(heap) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            const std::string name = run.benchmark_name();
-            const double time = run.GetAdjustedCPUTime();  // waiting for a busy core does not count
-            timeOf_[name] = timeOf_.count(name) ? std::min(timeOf_[name], time) : time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    explicit RatioReporter(const HeapFigures& heap) : Reporter(Clock::Processor), heap_(heap) {}
 
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-28s %12s %12s %8s %8s\n", "pair", "zorvik", "baseline", "ratio", "target");
         std::printf("%-28s %12lld %12lld %7.2fx %8s\n", "Heap1MB (bytes)", heap_.zorvik,
                     heap_.libxml2, static_cast<double>(heap_.zorvik) / heap_.libxml2, "0.80");
-        for (const auto& [name, ours] : timeOf_) {
+        for (const auto& [name, ours] : fastest()) {
             const size_t at = name.find("_zorvik");
             if (at == std::string::npos) continue;
             std::string base = name;
             base.replace(at, 7, "_libxml2");
-            if (!timeOf_.count(base)) continue;
+            if (!ran(base)) continue;
             const char* target = name.rfind("BM_EditThenQuery", 0) == 0 ? "1.20" : "1.00";
             std::printf("%-28s %12.1f %12.1f %7.2fx %8s\n", name.substr(3).c_str(), ours,
-                        timeOf_[base], ours / timeOf_[base], target);
+                        fastestOf(base), ours / fastestOf(base), target);
         }
         std::printf(
             "EditThenQuery baseline: the 20 queries without the edits; /0 SetAttribute, "
@@ -227,21 +218,16 @@ public:
 
 private:
     HeapFigures heap_;
-    std::map<std::string, double> timeOf_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    static char repetitions[] = "--benchmark_repetitions=12";
-    static char minTime[] = "--benchmark_min_time=0.1";
     // Repetitions interleaved: a change of load on the machine then falls on
     // both sides of a pair alike.
-    static char interleaved[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, {repetitions, minTime, interleaved});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    fastest_runs::initialize(argc, argv,
+                             {"--benchmark_repetitions=12", "--benchmark_min_time=0.1",
+                              "--benchmark_enable_random_interleaving=true"});
     const HeapFigures heap = measureHeap();
     RatioReporter reporter(heap);
     benchmark::RunSpecifiedBenchmarks(&reporter);
