@@ -90,6 +90,26 @@ void retireList(void* list, size_t bytes, NodeSlab::Offset offset) noexcept {
     NodeSlab::released(NodeSlab::blockOf(list, offset), 1);
 }
 
+// A list's room grown to `bytes` with its first `kept` bytes kept, or new
+// room (list null); `offset` goes from the old room's to the new one's. The
+// heap grows it in place where it is there and no slab takes it, else the
+// bytes move to new room and the old room is retired. Null when memory runs
+// out, the old room then untouched.
+void* growList(void* list, size_t listBytes, NodeSlab::Offset& offset, size_t kept, size_t bytes,
+               NodeSlab* slab) noexcept {
+    if (list != nullptr && offset == 0 && (slab == nullptr || bytes > kMostPlacedList))
+        return std::realloc(list, bytes);
+    NodeSlab::Offset grownOffset = 0;
+    void* grown = placeList(slab, bytes, grownOffset);
+    if (grown == nullptr) return nullptr;
+    if (list != nullptr) {
+        std::memcpy(grown, list, kept);
+        retireList(list, listBytes, offset);
+    }
+    offset = grownOffset;
+    return grown;
+}
+
 // A block of children: its capacity and place, then the slots.
 struct BlockHeader {
     std::uint32_t capacity;
@@ -118,22 +138,11 @@ void freeBlock(Node** slots) noexcept {
 Node** resizeBlock(Node** slots, size_t used, size_t capacity, NodeSlab* slab) noexcept {
     if (capacity > (std::numeric_limits<size_t>::max() - kBlockHeader) / sizeof(Node*))
         return nullptr;
-    const size_t bytes = blockBytes(capacity);
-    void* block;
-    NodeSlab::Offset offset = 0;
-    if (slots != nullptr && headerOf(slots).slabOffset == 0 &&
-        (slab == nullptr || bytes > kMostPlacedList)) {
-        block = std::realloc(&headerOf(slots), bytes);  // the slots move with it
-        if (block == nullptr) return nullptr;
-    } else {
-        block = placeList(slab, bytes, offset);
-        if (block == nullptr) return nullptr;
-        if (slots != nullptr) {
-            std::memcpy(static_cast<unsigned char*>(block) + kBlockHeader, slots,
-                        used * sizeof(Node*));
-            freeBlock(slots);
-        }
-    }
+    void* old = slots != nullptr ? &headerOf(slots) : nullptr;
+    NodeSlab::Offset offset = slots != nullptr ? headerOf(slots).slabOffset : 0;
+    const size_t oldBytes = slots != nullptr ? blockBytes(blockCapacity(slots)) : 0;
+    void* block = growList(old, oldBytes, offset, blockBytes(used), blockBytes(capacity), slab);
+    if (block == nullptr) return nullptr;
     Node** grown = reinterpret_cast<Node**>(static_cast<unsigned char*>(block) + kBlockHeader);
     headerOf(grown) = BlockHeader{static_cast<std::uint32_t>(capacity), offset};
     return grown;
@@ -617,8 +626,7 @@ void ParentNode::appendChild(Ref<Node> child, NodeSlab* slab) {
     adopt(*child.leak(), childCount_++);
 }
 
-void ParentNode::insertBuilt(Ref<Node>* nodes, const size_t* before, size_t count,
-                             NodeSlab* slab) {
+void ParentNode::insertBuilt(Ref<Node>* nodes, const size_t* before, size_t count, NodeSlab* slab) {
     if (count == 0) return;
     std::vector<Node*> added(count);
     const size_t present = childCount_;
@@ -691,27 +699,14 @@ bool Element::reserveOwned(size_t more, NodeSlab* slab) noexcept {
     const size_t wanted = std::min(std::max(used + more, capacity * 2), kMaxListSize);
     if (wanted > (std::numeric_limits<size_t>::max() - sizeof(OwnedLists)) / sizeof(Node*))
         return false;
-    const size_t bytes = ownedBytes(wanted);
-    OwnedLists* grown;
-    if (owned_ != nullptr && owned_->slabOffset == 0 &&
-        (slab == nullptr || bytes > kMostPlacedList)) {
-        grown = static_cast<OwnedLists*>(std::realloc(owned_, bytes));  // the slots move with it
-        if (grown == nullptr) return false;
-    } else {
-        NodeSlab::Offset offset = 0;
-        grown = static_cast<OwnedLists*>(placeList(slab, bytes, offset));
-        if (grown == nullptr) return false;
-        grown->namespaces = grown->attributes = 0;
-        grown->slabOffset = offset;
-        if (owned_ != nullptr) {
-            grown->namespaces = owned_->namespaces;
-            grown->attributes = owned_->attributes;
-            std::memcpy(grown->slots(), owned_->slots(), used * sizeof(Node*));
-            retireList(owned_, ownedBytes(owned_->capacity), owned_->slabOffset);
-        }
-    }
+    NodeSlab::Offset offset = owned_ != nullptr ? owned_->slabOffset : 0;
+    auto* grown = static_cast<OwnedLists*>(
+        growList(owned_, ownedBytes(capacity), offset, ownedBytes(used), ownedBytes(wanted), slab));
+    if (grown == nullptr) return false;
+    if (owned_ == nullptr) grown->namespaces = grown->attributes = 0;
+    grown->capacity = static_cast<std::uint32_t>(wanted);
+    grown->slabOffset = offset;
     owned_ = grown;
-    owned_->capacity = static_cast<std::uint32_t>(wanted);
     return true;
 }
 
