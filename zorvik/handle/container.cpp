@@ -102,18 +102,14 @@ unsigned int zorvik::divideContainer(const unsigned char* pData, unsigned long s
         if (!copyApplicationData(pData + xmlSize, size - xmlSize, &appData))
             return failSplit(kFailed, pXMLdata, pAppData, pAppDataSize);
     }
-    // The document built along the probe is the load: its text is not needed.
-    if (probedDocument != nullptr && probedDocument->fitsXmlPart(pData, xmlSize)) {
-        *pXMLdata = nullptr;
-        *pXMLdataSize = xmlSize;
-        *pAppData = appData;
-        *pAppDataSize = appData != nullptr ? size - xmlSize : 0;
-        return kOk;
-    }
-    char* xml = copyAsText(pData, xmlSize);
-    if (xml == nullptr) {
-        std::free(appData);
-        return failSplit(kFailed, pXMLdata, pAppData, pAppDataSize);
+    // Where the document built along the probe is the load, its text is not needed.
+    char* xml = nullptr;
+    if (probedDocument == nullptr || !probedDocument->fitsXmlPart(pData, xmlSize)) {
+        xml = copyAsText(pData, xmlSize);
+        if (xml == nullptr) {
+            std::free(appData);
+            return failSplit(kFailed, pXMLdata, pAppData, pAppDataSize);
+        }
     }
     *pXMLdata = xml;
     *pXMLdataSize = xmlSize;
